@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class BillStore;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// Imports a bill definition file as a bill: the file is read into the working template, the
+// operator chooses the type and name, and the bill is created from the working template.
+class TLoadBillFileForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLoadBillFileForm(BillStore& store, QWidget* parent = nullptr);
+
+    // After closing with OK: the type the bill went into, and whether it replaced a bill of the
+    // same type and name.
+    int chosenTypeIndex() const { return m_chosenType; }
+    bool replacedBill() const { return m_replaced; }
+    // The picture file read from the loaded file while no bill owns it yet.
+    const QString& pendingPicture() const { return m_pendingPicture; }
+
+    QLabel* StaticText1 = nullptr; // type in the file
+    QLabel* StaticText2 = nullptr; // name in the file
+    QLabel* StaticText3 = nullptr; // file name
+    QToolButton* SpeedButton1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* BitBtn1 = nullptr; // "确 认"
+    QPushButton* BitBtn2 = nullptr; // "取 消"
+
+    void SpeedButton1Click();
+    void ComboBox1Change();
+    void ComboBox1Exit();
+    void BitBtn1Click();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    void FormCloseQuery();
+    void fillTypeList();
+    void loadBillNames(int typeIndex);
+    void deletePendingPicture();
+
+    BillStore& m_store;
+    bool m_loaded = false;
+    QString m_pendingPicture;
+    QString m_lastValidType;
+    QStringList m_billNames;
+    int m_chosenType = -1;
+    bool m_replaced = false;
+};
