@@ -1,0 +1,32 @@
+#pragma once
+
+#include "templates/BillTemplate.h"
+#include "templates/PageParameters.h"
+
+#include <QList>
+#include <QStringList>
+
+// The bill being filled: the active items of its template (shown for input or printed), in
+// template order, each with its value as stored (value formats by item type as the conversions
+// expect them). The item's box holds its screen rectangle.
+struct FilledBill {
+    PageParameters page;
+    QList<TemplateItem> items;
+    QStringList values;
+
+    int count() const { return int(items.size()); }
+    // The first active item of that name, -1 when there is none.
+    int indexOf(const QString& name) const;
+    // The value of the first active item of that name, "" when there is none.
+    QString valueOf(const QString& name) const;
+};
+
+// The screen rectangle of an item at p pixels per inch (integer division), one pixel out on the
+// left and top where there is room.
+PixelRect ScreenRect(const TemplateItem& item, int dpi);
+
+// The active items of a template with empty values and their screen rectangles.
+FilledBill ActiveItemsOf(const BillTemplate& tpl, int dpi);
+
+// The working template as the bill filling window reads it: page row and active items.
+FilledBill LoadWorkingBill(int dpi);
