@@ -7,7 +7,8 @@
 class QLabel;
 class QLineEdit;
 
-// Single-line text input; item names never contain "-", so that key is refused.
+// Single-line text input. For names (the default) "-" is refused, since item names never contain
+// it; free text such as a reason takes any character.
 class TStringInputForm : public QDialog {
     Q_OBJECT
 public:
@@ -17,14 +18,16 @@ public:
     QLineEdit* Edit1 = nullptr;
 
     // Shows the window with a caption, label and initial text; the typed text when confirmed.
+    enum class Text { Name, Free };
     static std::optional<QString> ask(QWidget* parent, const QString& caption, const QString& label,
-                                      const QString& initial);
+                                      const QString& initial, Text text = Text::Name);
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool m_name = true;
     void BitBtn1Click();
     void BitBtn2Click();
 };
