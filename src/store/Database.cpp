@@ -2,7 +2,9 @@
 
 #include "platform/AppPaths.h"
 #include "store/StoreError.h"
+#include "store/StoreFault.h"
 
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QSqlDriver>
@@ -13,6 +15,15 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 const char* baseName(Db which) {
@@ -74,6 +85,37 @@ OpenedOn& openedOn() {
 
 [[noreturn]] void cannotOpen(Db which, const QString& reason) {
     throw StoreError(QStringLiteral("无法打开数据库 %1：%2").arg(Database::location(which), reason));
+}
+
+// libpq's reason without its own framing ("connection to server at ... failed: ") and hints.
+QString serverReason(const QString& failure) {
+    QString reason = failure.section(QLatin1Char('\n'), 0, 0).trimmed();
+    const qsizetype failed = reason.lastIndexOf(QLatin1String("failed: "));
+    if (failed >= 0)
+        reason = reason.mid(failed + 8).trimmed();
+    return reason.isEmpty() ? failure.trimmed() : reason;
+}
+
+// Whether a socket can be connected within a few seconds.
+bool connects(int family, const sockaddr* address, socklen_t length, int* error) {
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    bool ok = ::connect(fd, address, length) == 0;
+    *error = ok ? 0 : errno;
+    if (!ok && *error == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 5000) == 1) {
+            socklen_t size = sizeof *error;
+            ok = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, error, &size) == 0 && *error == 0;
+        } else {
+            *error = ETIMEDOUT;
+        }
+    }
+    ::close(fd);
+    return ok;
 }
 
 QSqlDatabase openSqlite(Db which, const QString& name) {
@@ -173,6 +215,52 @@ QString openServer(const ServerAddress& address, const QString& connectionName) 
     return {};
 }
 
+bool serverAnswers(const ServerAddress& address, QString* why) {
+    int error = 0;
+    // A host that is a folder names the socket of a server on this machine, as for libpq.
+    if (address.host.startsWith(QLatin1Char('/'))) {
+        sockaddr_un local{};
+        local.sun_family = AF_UNIX;
+        const QByteArray path =
+            QFile::encodeName(address.host + QStringLiteral("/.s.PGSQL.%1").arg(address.port));
+        if (path.size() >= qsizetype(sizeof local.sun_path)) {
+            if (why)
+                *why = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+            return false;
+        }
+        std::memcpy(local.sun_path, path.constData(), path.size());
+        if (connects(AF_UNIX, reinterpret_cast<const sockaddr*>(&local), sizeof local, &error))
+            return true;
+        if (why)
+            *why = QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int lookup = ::getaddrinfo(address.host.toUtf8().constData(),
+                                     QByteArray::number(address.port).constData(), &hints, &found);
+    if (lookup != 0) {
+        if (why)
+            *why = QString::fromLocal8Bit(::gai_strerror(lookup));
+        return false;
+    }
+    bool answered = false;
+    for (const addrinfo* a = found; a && !answered; a = a->ai_next)
+        answered = connects(a->ai_family, a->ai_addr, a->ai_addrlen, &error);
+    ::freeaddrinfo(found);
+    if (!answered && why)
+        *why = QString::fromLocal8Bit(std::strerror(error));
+    return answered;
+}
+
+QString unreachableMessage(const ServerAddress& address, const QString& reason) {
+    return QStringLiteral("无法连接数据库服务器 %1，端口 %2：%3\n请检查服务器是否已启动、网络是否连通。")
+        .arg(address.host)
+        .arg(address.port)
+        .arg(reason);
+}
+
 QString filePath(Db which) {
     switch (which) {
     case Db::Bill:
@@ -188,9 +276,12 @@ QString filePath(Db which) {
 QString probeServer(const QString& url) {
     const QString name =
         QStringLiteral("StoreProbe@%1").arg(reinterpret_cast<quintptr>(QThread::currentThread()));
-    const QString failure = openServer(parseStoreUrl(url), name);
+    const ServerAddress address = parseStoreUrl(url);
+    const QString failure = openServer(address, name);
     QSqlDatabase::database(name, false).close();
     QSqlDatabase::removeDatabase(name);
+    if (!failure.isEmpty() && address.error.isEmpty() && !serverAnswers(address))
+        return unreachableMessage(address, serverReason(failure));
     return failure;
 }
 
@@ -211,10 +302,19 @@ QSqlDatabase get(Db which) {
     }
     openedOn().insert(name, place);
     if (which == Db::Bill && isShared()) {
-        const QString failure = openServer(parseStoreUrl(place), name);
+        const ServerAddress address = parseStoreUrl(place);
+        const QString failure = openServer(address, name);
         if (!failure.isEmpty()) {
             QSqlDatabase::removeDatabase(name);
             openedOn().remove(name);
+            // A server that answers refused us (a role, a password, a missing database); one that
+            // does not answer may be back in a moment.
+            QString why;
+            if (address.error.isEmpty() && !serverAnswers(address, &why)) {
+                const QString reason = serverReason(failure);
+                throw StoreFault(StoreFault::Cause::ServerUnreachable,
+                                 unreachableMessage(address, reason.isEmpty() ? why : reason), reason);
+            }
             cannotOpen(which, failure);
         }
         return QSqlDatabase::database(name, false);

@@ -37,12 +37,17 @@ ServerAddress parseStoreUrl(const QString& url);
 // Opens a connection to the server under the given name (not yet registered ones only); the
 // caller removes it. Returns an empty string or the reason it failed.
 QString openServer(const ServerAddress& address, const QString& connectionName);
+// Whether anything takes a connection at the server's address (within a few seconds); `why` says
+// what the system said when nothing does.
+bool serverAnswers(const ServerAddress& address, QString* why = nullptr);
+// The operator's message for a server that does not answer: host, port and the reason.
+QString unreachableMessage(const ServerAddress& address, const QString& reason);
 // Connects to the store a URL names and disconnects again: an empty string when that worked, else
 // the reason in the operator's words.
 QString probeServer(const QString& url);
 
 // The open connection of the calling thread; opened on first use. Throws StoreError when the file
-// cannot be opened.
+// cannot be opened, StoreFault (ServerUnreachable) when the shared store's server does not answer.
 QSqlDatabase get(Db which);
 // The SQLite file of a database (of the bill store too when it is shared: it is not used then).
 QString filePath(Db which);

@@ -4,6 +4,7 @@
 #include "store/Database.h"
 #include "store/Dialect.h"
 #include "store/StoreError.h"
+#include "store/StoreFault.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,10 +150,83 @@ void createMissing(const QSqlDatabase& db, const QList<TableDef>& tables) {
     createMissing(db, tables, Sql::tableNames(db));
 }
 
-QString notAStoreMessage(const QString& path) {
-    return QStringLiteral(
-               "文件 %1 不是本程序的数据库，程序不会改写它。\n请把它移到别处，或用备份文件恢复后再启动。")
-        .arg(QDir::toNativeSeparators(path));
+StoreFault notAStore(const QString& path) {
+    return StoreFault(
+        StoreFault::Cause::NotAStore,
+        QStringLiteral(
+            "文件 %1 不是本程序的数据库，程序不会改写它。\n请把它移到别处，或用备份文件恢复后再启动。")
+            .arg(QDir::toNativeSeparators(path)));
+}
+
+StoreFault diskFull(const QString& path) {
+    return StoreFault(StoreFault::Cause::DiskFull,
+                      QStringLiteral("磁盘空间不足：文件夹 %1 所在的磁盘已满，无法打开数据库。\n"
+                                     "请腾出磁盘空间后再试。")
+                          .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())),
+                      QStringLiteral("磁盘空间不足"));
+}
+
+// The start of a database file: every SQLite database begins with 16 bytes of its own, and
+// bytes 18 and 19 are 2 once it is in WAL mode. Empty for an empty or unreadable file.
+QByteArray headerOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
+}
+
+bool isSqlite(const QByteArray& header) {
+    return header.isEmpty() || header.startsWith(QByteArrayLiteral("SQLite format 3\0"));
+}
+
+bool inWalMode(const QByteArray& header) {
+    return header.size() >= 20 && header.at(18) == 2 && header.at(19) == 2;
+}
+
+// The tables of a file, read without writing to it. Opening a store switches it to WAL mode, a
+// change of the file that a file of another program must not get.
+QStringList tablesReadOnly(const QString& path) {
+    const QString connection = QStringLiteral("SchemaCheck@%1").arg(path);
+    QStringList names;
+    try {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (!db.open())
+                throw StoreError(db.lastError().text());
+            names = Sql::tableNames(db);
+        }
+        QSqlDatabase::removeDatabase(connection);
+    } catch (...) {
+        QSqlDatabase::removeDatabase(connection);
+        throw;
+    }
+    return names;
+}
+
+bool holdsOthersTables(const QStringList& existing, const QList<TableDef>& tables) {
+    return !existing.isEmpty() && !existing.contains(tables.constFirst().name);
+}
+
+// Why an SQLite file of the folder could not be opened or read, by its cause.
+StoreFault openFailure(const QString& path, const StoreError& error) {
+    const auto* fault = dynamic_cast<const StoreFault*>(&error);
+    const StoreFault::Cause cause = fault ? fault->cause() : StoreFault::Cause::Other;
+    const QString reason = fault ? fault->reason() : error.message();
+    switch (cause) {
+    case StoreFault::Cause::DiskFull:
+        return diskFull(path);
+    case StoreFault::Cause::NotAStore:
+        return *fault;
+    case StoreFault::Cause::Damaged:
+        return StoreFault(StoreFault::Cause::Damaged,
+                          QStringLiteral("数据库文件 %1 已损坏，程序不会改写它。\n请用备份文件恢复后再启动。")
+                              .arg(QDir::toNativeSeparators(path)),
+                          reason);
+    default:
+        return StoreFault(
+            cause, QStringLiteral("无法打开数据库文件 %1：%2").arg(QDir::toNativeSeparators(path), reason),
+            reason);
+    }
 }
 
 // A new database file is made complete under a scratch name and only then renamed into place, so
@@ -166,6 +240,7 @@ void createFresh(const QString& path, const QList<TableDef>& tables) {
     removeScratch();
     const QString connection = QStringLiteral("SchemaCreate@%1").arg(path);
     QString failure;
+    bool full = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(scratch);
@@ -174,6 +249,9 @@ void createFresh(const QString& path, const QList<TableDef>& tables) {
         } else {
             try {
                 createMissing(db, tables);
+            } catch (const StoreFault& e) {
+                failure = e.reason();
+                full = e.cause() == StoreFault::Cause::DiskFull;
             } catch (const StoreError& e) {
                 failure = e.message();
             }
@@ -185,32 +263,39 @@ void createFresh(const QString& path, const QList<TableDef>& tables) {
         failure = QStringLiteral("无法把临时文件改名为数据库文件");
     if (!failure.isEmpty()) {
         removeScratch();
+        if (full)
+            throw diskFull(path);
         throw StoreError(
             QStringLiteral("无法建立数据库文件 %1：%2").arg(QDir::toNativeSeparators(path), failure));
     }
 }
 
 // An existing file must be one of ours. An empty database (a start killed before the tables
-// were made) and one that lost some of our tables get the missing tables; anything else is
-// reported and left untouched.
+// were made) and one that lost some of our tables get the missing tables. A file that is no SQLite
+// database, or one that holds tables but not our first one, is another program's and is left
+// untouched; any other failure is told by its cause (a full disk, a damaged file, an unreachable
+// server).
 void completeExisting(Db which, const QString& path, const QList<TableDef>& tables) {
-    QSqlDatabase db;
-    QStringList existing;
+    const bool shared = which == Db::Bill && Database::isShared();
+    const QByteArray header = shared ? QByteArray() : headerOf(path);
+    if (!isSqlite(header))
+        throw notAStore(path);
     try {
-        db = Database::get(which);
-        existing = Sql::tableNames(db);
-    } catch (const StoreError&) {
+        // A file in WAL mode has been opened as a store before; any other is looked at first.
+        if (!shared && !header.isEmpty() && !inWalMode(header) &&
+            holdsOthersTables(tablesReadOnly(path), tables))
+            throw notAStore(path);
+        const QSqlDatabase db = Database::get(which);
+        const QStringList existing = Sql::tableNames(db);
+        if (holdsOthersTables(existing, tables))
+            throw notAStore(path);
+        createMissing(db, tables, existing);
+    } catch (const StoreError& e) {
         Database::close(which);
-        throw StoreError(notAStoreMessage(path));
+        if (shared)
+            throw;
+        throw openFailure(path, e);
     }
-    bool ours = existing.isEmpty();
-    for (const TableDef& t : tables)
-        ours = ours || existing.contains(t.name);
-    if (!ours) {
-        Database::close(which);
-        throw StoreError(notAStoreMessage(path));
-    }
-    createMissing(db, tables, existing);
 }
 } // namespace
 

@@ -2,10 +2,14 @@
 
 #include "store/Dialect.h"
 #include "store/StoreError.h"
+#include "store/StoreFault.h"
 
 #include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
+
+#include <cerrno>
+#include <sqlite3.h>
 
 namespace Sql {
 
@@ -49,8 +53,34 @@ QString causeOf(const QSqlError& error) {
 }
 
 namespace {
+// What the operator can do about a failed statement. SQLite reports a disk that refuses to grow a
+// file (no space, a quota, a file-size limit) as a full disk only for the database file itself;
+// for its journal and shared-memory files it is an I/O error whose system error tells.
+StoreFault::Cause faultOf(const QSqlDatabase& db, const QSqlError& error) {
+    const QString native = error.nativeErrorCode();
+    if (native.size() == 5)
+        return native == QLatin1String("53100") ? StoreFault::Cause::DiskFull : StoreFault::Cause::Other;
+    bool ok = false;
+    const int code = native.toInt(&ok) & 0xff;
+    if (!ok)
+        return StoreFault::Cause::Other;
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+        return StoreFault::Cause::Damaged;
+    if (code == SQLITE_FULL)
+        return StoreFault::Cause::DiskFull;
+    if (code == SQLITE_IOERR || code == SQLITE_CANTOPEN) {
+        sqlite3* handle = Dialect::sqliteHandle(db);
+        const int system = handle ? sqlite3_system_errno(handle) : 0;
+        if (system == ENOSPC || system == EDQUOT || system == EFBIG)
+            return StoreFault::Cause::DiskFull;
+    }
+    return StoreFault::Cause::Other;
+}
+
 [[noreturn]] void fail(const QSqlDatabase& db, const QSqlError& error, const QString& sql) {
-    const QString cause = causeOf(error);
+    const StoreFault::Cause fault = faultOf(db, error);
+    const QString cause =
+        fault == StoreFault::Cause::DiskFull ? QStringLiteral("磁盘空间不足") : causeOf(error);
     QString message = QStringLiteral("数据库错误：%1").arg(cause);
     if (Dialect::isPostgres(db))
         message +=
@@ -61,7 +91,7 @@ namespace {
     if (cause != error.text())
         message += QStringLiteral("\n（%1）").arg(error.text());
     message += QLatin1Char('\n') + sql;
-    throw StoreError(message);
+    throw StoreFault(fault, message, cause);
 }
 } // namespace
 

@@ -54,7 +54,10 @@ bool TDatabaseSettingsForm::testConnection() {
     }
     const QString failure = Database::probeServer(url);
     if (!failure.isEmpty()) {
-        connectionStateLabel->setText(QStringLiteral("无法连接：%1").arg(failure));
+        // A server that does not answer is told with its host and port already.
+        connectionStateLabel->setText(failure.startsWith(QStringLiteral("无法连接"))
+                                          ? failure
+                                          : QStringLiteral("无法连接：%1").arg(failure));
         return false;
     }
     connectionStateLabel->setText(QStringLiteral("连接成功。"));

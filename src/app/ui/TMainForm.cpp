@@ -8,6 +8,7 @@
 #include "platform/AppPaths.h"
 #include "platform/ui/Prompter.h"
 #include "store/Database.h"
+#include "store/StoreFault.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -294,11 +295,17 @@ void TMainForm::openAfterFirstPaint() {
     // lists it read, so that the store's schema is read once for both; then it tidies the store on
     // connections of its own while the lists are shown. The commands that change the store are
     // disabled until it is done.
-    const std::function<void()> prepare = std::move(m_prepareStore);
-    const std::function<void()> tidy = std::move(m_tidyStore);
+    m_reopenStore = std::move(m_prepareStore);
+    m_retidyStore = std::move(m_tidyStore);
     m_prepareStore = nullptr;
     m_tidyStore = nullptr;
     menuBar()->removeEventFilter(this);
+    startOpening();
+}
+
+void TMainForm::startOpening() {
+    const std::function<void()> prepare = m_reopenStore;
+    const std::function<void()> tidy = m_retidyStore;
     enableStoreCommands(false);
     m_opened = std::make_shared<OpenedStore>();
     m_opening = QThread::create([this, prepare, tidy, opened = m_opened, window = thread()] {
@@ -345,6 +352,8 @@ void TMainForm::storeOpened() {
     delete m_opening;
     m_opening = nullptr;
     const std::shared_ptr<OpenedStore> opened = std::move(m_opened);
+    if (opened->error && offerAnotherTry(opened->error))
+        return;
     for (const std::exception_ptr& error : {opened->error, opened->tidyError})
         if (error) {
             guarded(this, [&] { std::rethrow_exception(error); });
@@ -352,6 +361,33 @@ void TMainForm::storeOpened() {
             return;
         }
     enableStoreCommands(true);
+}
+
+bool TMainForm::offerAnotherTry(const std::exception_ptr& error) {
+    // A full disk or a server that does not answer may pass; the operator chooses to try again,
+    // to work on the folder's own store for this start, or to leave.
+    try {
+        std::rethrow_exception(error);
+    } catch (const StoreFault& fault) {
+        if (!fault.passing())
+            return false;
+        const QString retry = QStringLiteral("重试");
+        const QString local = QStringLiteral("使用本文件夹的数据库");
+        const QString quit = QStringLiteral("退出");
+        const QStringList answers =
+            Database::isShared() ? QStringList{retry, local, quit} : QStringList{retry, quit};
+        const QString answer = answers.value(Prompter::instance().choose(this, fault.message(), answers));
+        if (answer == quit || answer.isEmpty()) {
+            emit storeFailed();
+            return true;
+        }
+        if (answer == local)
+            Database::setStoreUrl({});
+        startOpening();
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 void TMainForm::enableStoreCommands(bool enable) {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMainWindow>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -31,7 +32,8 @@ public:
     // its own, which also opens the store and reads the lists, so that the window takes input
     // meanwhile. The lists are shown while `tidyStore` (work that reads the whole store) runs on
     // that thread; the commands that change the store wait, disabled, until it is done. A failure
-    // of either is shown and signalled by storeFailed.
+    // of either is shown and signalled by storeFailed; a full disk or an unreachable server is
+    // offered another try first (重试, 使用本文件夹的数据库 for a shared store, 退出).
     explicit TMainForm(std::function<void()> prepareStore, std::function<void()> tidyStore = {});
     ~TMainForm() override;
 
@@ -129,6 +131,10 @@ private:
     void ensureTypeTable();
     void fillLists();
     void openAfterFirstPaint();
+    void startOpening();
+    // Asks what to do about a store that failed to open for a passing cause, and does it; false
+    // when the cause is not one that passes.
+    bool offerAnotherTry(const std::exception_ptr& error);
     void storeOpened();
     void showOpenedStore(const OpenedStore& opened);
     void enableStoreCommands(bool enable);
@@ -153,6 +159,9 @@ private:
     // Set while the window waits for its first paint to open the store.
     std::function<void()> m_prepareStore;
     std::function<void()> m_tidyStore;
+    // The same, kept for another try after a failure that passes.
+    std::function<void()> m_reopenStore;
+    std::function<void()> m_retidyStore;
     // The thread that opens the store at the start, with what it read.
     QThread* m_opening = nullptr;
     std::shared_ptr<OpenedStore> m_opened;

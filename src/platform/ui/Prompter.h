@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -24,6 +25,9 @@ public:
 
     // Yes/No question titled "系统提示"; true only for Yes.
     virtual bool question(QWidget* parent, const QString& text) = 0;
+    // A question titled "系统提示" with one button for each answer, the last one taken when the
+    // window is closed; the index of the answer chosen.
+    virtual int choose(QWidget* parent, const QString& text, const QStringList& answers) = 0;
     // Refusal or notice titled "系统提示" with an OK button.
     virtual void warning(QWidget* parent, const QString& text) = 0;
     // Plain notice with the application's title and an OK button.
@@ -44,6 +48,7 @@ public:
 class QtPrompter : public Prompter {
 public:
     bool question(QWidget* parent, const QString& text) override;
+    int choose(QWidget* parent, const QString& text, const QStringList& answers) override;
     void warning(QWidget* parent, const QString& text) override;
     void notice(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;

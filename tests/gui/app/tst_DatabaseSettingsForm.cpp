@@ -36,7 +36,8 @@ private slots:
         // Nobody listens on port 1; the reason is shown and nothing is saved.
         retype(form.storeUrlEdit, QStringLiteral("postgresql://127.0.0.1:1/bills?user=nobody"));
         QTest::mouseClick(form.saveButton, Qt::LeftButton);
-        QVERIFY(form.connectionStateLabel->text().startsWith(QStringLiteral("无法连接：")));
+        QVERIFY(form.connectionStateLabel->text().startsWith(
+            QStringLiteral("无法连接数据库服务器 127.0.0.1，端口 1：")));
         QVERIFY(form.isVisible());
         QCOMPARE(Settings::store(), QString());
 

@@ -4,6 +4,7 @@
 #include "store/Database.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
+#include "store/StoreFault.h"
 #include "support/StoreFixtures.h"
 #include "support/TempAppFolder.h"
 #include "support/ui/GridInput.h"
@@ -24,6 +25,10 @@
 #include <atomic>
 
 namespace {
+QString u8(const char* s) {
+    return QString::fromUtf8(s);
+}
+
 QPoint cellPoint(QTableWidget* grid, int row, int x = -1) {
     const QRect r = grid->visualRect(grid->model()->index(row, 0));
     return {x < 0 ? r.center().x() : x, r.center().y()};
@@ -141,6 +146,65 @@ private slots:
             QCOMPARE(cell(form.typeList, 0), QString());
             m_prompter->clear();
         }
+    }
+
+    // A full disk or a server that does not answer may pass: the start offers to try again, to use
+    // the folder's own store for this start (a shared store only), or to leave.
+    void passingFailureOffersAnotherTry_data() {
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<bool>("opens");
+        const auto full = int(StoreFault::Cause::DiskFull);
+        const auto unreachable = int(StoreFault::Cause::ServerUnreachable);
+        QTest::newRow("full disk, try again") << full << false << 0 << u8("重试\n退出") << true;
+        QTest::newRow("full disk, leave") << full << false << 1 << u8("重试\n退出") << false;
+        QTest::newRow("server away, the folder's own store")
+            << unreachable << true << 1 << u8("重试\n使用本文件夹的数据库\n退出") << true;
+        QTest::newRow("server away, leave")
+            << unreachable << true << 2 << u8("重试\n使用本文件夹的数据库\n退出") << false;
+    }
+    void passingFailureOffersAnotherTry() {
+        QFETCH(int, cause);
+        QFETCH(bool, shared);
+        QFETCH(int, answer);
+        QFETCH(QString, offered);
+        QFETCH(bool, opens);
+        {
+            BillStore store;
+            store.ensureBillTypeTable();
+            addFixtureBill(store, 2, u8("电汇甲"));
+        }
+        Database::closeThreadConnections();
+        const QString server = QStringLiteral("postgresql://127.0.0.1:1/bills");
+        if (shared)
+            Database::setStoreUrl(server);
+        std::atomic_int tries = 0;
+        const auto prepare = [&] {
+            if (++tries == 1)
+                throw StoreFault(StoreFault::Cause(cause), u8("数据库打不开"));
+        };
+        m_prompter->choices << answer;
+        TMainForm form(prepare);
+        QSignalSpy failed(&form, &TMainForm::storeFailed);
+        form.resize(1000, 800);
+        form.show();
+        if (opens) {
+            QTRY_COMPARE(cell(form.typeList, 0), u8("电汇"));
+            QTRY_VERIFY(!form.openingStore());
+            QCOMPARE(tries.load(), 2);
+            QCOMPARE(failed.count(), 0);
+            QVERIFY(form.issueButton->isEnabled());
+        } else {
+            QVERIFY(failed.wait());
+            QCOMPARE(tries.load(), 1);
+        }
+        QCOMPARE(m_prompter->texts(QStringLiteral("choose")), QStringList{u8("数据库打不开\n") + offered});
+        QVERIFY(m_prompter->texts(QStringLiteral("error")).isEmpty());
+        // The folder's own store is taken for this start only: the settings keep the server.
+        QCOMPARE(Database::storeUrl(), shared && answer != 1 ? server : QString());
+        Database::setStoreUrl({});
     }
 
     // The store is opened, the lists read and the store tidied on a thread of their own: the

@@ -16,6 +16,15 @@ bool ScriptedPrompter::question(QWidget*, const QString& text) {
     return answers.takeFirst();
 }
 
+int ScriptedPrompter::choose(QWidget*, const QString& text, const QStringList& choicesShown) {
+    asked.append({QStringLiteral("choose"), (QStringList{text} + choicesShown).join(QLatin1Char('\n'))});
+    if (choices.isEmpty()) {
+        ++unexpected;
+        return int(choicesShown.size()) - 1;
+    }
+    return choices.takeFirst();
+}
+
 void ScriptedPrompter::warning(QWidget*, const QString& text) {
     asked.append({QStringLiteral("warning"), text});
 }

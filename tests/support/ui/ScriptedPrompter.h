@@ -10,7 +10,7 @@
 class ScriptedPrompter : public Prompter {
 public:
     struct Asked {
-        QString kind; // "question", "warning", "notice", "error", "open", "save", "picture", "font"
+        QString kind; // "question", "choose", "warning", "notice", "error", "open", "save", "picture", "font"
         QString text; // message text, or the dialog title
     };
 
@@ -19,11 +19,14 @@ public:
 
     QList<Asked> asked;
     QList<bool> answers; // for question()
+    QList<int> choices;  // for choose(): the index of the answer
     QStringList files;   // for openFile(), saveFile(), openPicture(); "" cancels
     QList<QFont> fonts;  // for pickFont()
     int unexpected = 0;  // questions or dialogs that found no scripted answer
 
     bool question(QWidget* parent, const QString& text) override;
+    // Recorded as "choose" with the text followed by the answers, one per line.
+    int choose(QWidget* parent, const QString& text, const QStringList& answers) override;
     void warning(QWidget* parent, const QString& text) override;
     void notice(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;
