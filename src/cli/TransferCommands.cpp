@@ -5,6 +5,7 @@
 #include "exchange/LoadInfoBackUpThread.h"
 #include "exchange/SaveBackUpThread.h"
 #include "exchange/StoreCopy.h"
+#include "platform/RegularFile.h"
 #include "platform/SpreadsheetWriter.h"
 #include "reference/LoadBussAccountThread.h"
 #include "reference/LoadLinkManThread.h"
@@ -14,6 +15,8 @@
 #include "store/StoreError.h"
 
 #include <QFileInfo>
+
+#include <cerrno>
 
 // The long transfers run the windows' workers on this thread, their progress on standard error.
 
@@ -34,8 +37,11 @@ bool runWorker(Worker& worker, const QString& label, QString* error) {
 }
 
 QString existingFile(const QString& path, const QString& missing) {
-    if (!QFileInfo(path).isFile())
+    const QString problem = RegularFile::problem(path);
+    if (problem == RegularFile::problemOf(ENOENT))
         throw CommandError::failure(QStringLiteral("%1：%2").arg(missing, path));
+    if (!problem.isEmpty())
+        throw CommandError::failure(QStringLiteral("%1：%2").arg(path, problem));
     return path;
 }
 

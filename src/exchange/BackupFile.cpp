@@ -3,6 +3,7 @@
 #include "platform/FileErrors.h"
 #include "platform/RegularFile.h"
 
+#include <QDir>
 #include <QFileDevice>
 #include <QIODevice>
 #include <QMutex>
@@ -37,7 +38,7 @@ void BackupFile::fail(const QString& message) {
     throw std::runtime_error(message.toStdString());
 }
 
-BackupFile::BackupFile(const QString& path) {
+BackupFile::BackupFile(const QString& path) : m_path(path) {
     // Only a regular file: a FIFO would block the import for good.
     QString why;
     if (!RegularFile::open(m_file, path, &why, QIODevice::Unbuffered))
@@ -61,7 +62,7 @@ BackupFile::BackupFile(const QString& path) {
 }
 
 void BackupFile::damaged(const QString& detail) const {
-    fail(QStringLiteral("备份文件 %1 已损坏：%2").arg(m_file.fileName(), detail));
+    fail(QStringLiteral("备份文件 %1 已损坏：%2").arg(QDir::toNativeSeparators(m_path), detail));
 }
 
 quint32 BackupFile::readLength(qint64 offset) {

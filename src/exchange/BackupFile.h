@@ -60,6 +60,8 @@ private:
     // One picture from its offset in the file, without moving the file's position.
     void writePictureAt(int index, const QString& target) const;
 
+    // As given: a file opened through its descriptor has no name of its own.
+    QString m_path;
     QFile m_file;
     qint64 m_size = 0;
     Format m_format = Format::Legacy;

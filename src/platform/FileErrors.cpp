@@ -33,7 +33,9 @@ QString causeOf(int err, const QString& systemText) {
 
 QString nameOf(const QIODevice& device) {
     const auto* file = qobject_cast<const QFileDevice*>(&device);
-    return file ? file->fileName() : QString();
+    if (!file)
+        return {};
+    return file->fileName().isEmpty() ? file->objectName() : file->fileName();
 }
 } // namespace
 

@@ -35,6 +35,18 @@ QString beyondLimitsMessage(const QString& path) {
         .arg(QFileInfo(path).fileName());
 }
 
+// The helper's reason as the operator may read it: no control characters, one short line.
+QString readableDetail(const QString& detail) {
+    QString text;
+    for (const QChar c : detail)
+        text += c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ? QChar(u' ') : c;
+    text = text.simplified();
+    constexpr int kLongest = 120;
+    if (text.size() > kLongest)
+        text = text.left(kLongest) + QStringLiteral("…");
+    return text;
+}
+
 class Descriptor {
 public:
     explicit Descriptor(int fd = -1) : m_fd(fd) {}
@@ -208,9 +220,10 @@ void readRows(const QString& path, SheetRowSink& sink, const Options& options) {
     } catch (const SheetStreamDecoder::Refused& refused) {
         if (refused.kind == SheetStream::FailureKind::BeyondLimits)
             throw SpreadsheetError(beyondLimitsMessage(path));
-        throw SpreadsheetError(refused.detail.isEmpty()
+        const QString detail = readableDetail(refused.detail);
+        throw SpreadsheetError(detail.isEmpty()
                                    ? damagedMessage(path)
-                                   : damagedMessage(path) + QStringLiteral("（%1）").arg(refused.detail));
+                                   : damagedMessage(path) + QStringLiteral("（%1）").arg(detail));
     }
     // A helper that died half-way (a crash, a limit reached) leaves the stream unfinished.
     if (!process.wait() || !decoder.finished())

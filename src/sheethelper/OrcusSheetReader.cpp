@@ -361,9 +361,10 @@ SheetCells readActiveSheet(const QByteArray& bytes, Format format) {
             orcus::orcus_ods filter(&factory);
             filter.read_stream(stream);
         }
-    } catch (const std::exception& e) {
-        throw SpreadsheetError(
-            QStringLiteral("工作簿已损坏，无法读取（%1）。").arg(QString::fromUtf8(e.what())));
+    } catch (const std::exception&) {
+        // The parser's own text (its element stack, bytes of the file) means nothing to the
+        // operator and may carry anything the file holds.
+        throw SpreadsheetError(QStringLiteral("工作簿已损坏，无法读取（其中的内容不完整或格式不对）。"));
     }
     if (factory.sheets.empty())
         throw SpreadsheetError(QStringLiteral("工作簿中没有工作表。"));

@@ -532,7 +532,8 @@ private slots:
 
         QString error;
         importFailsLeavingStore(path, &error);
-        QVERIFY2(error.contains(QStringLiteral("已损坏")), qPrintable(error));
+        // The file is named, whichever check found the damage.
+        QVERIFY2(error.contains(QStringLiteral("已损坏")) && error.contains(path), qPrintable(error));
 
         // An empty store begins copying the pictures before the database is checked: none may
         // stay behind.
@@ -540,7 +541,7 @@ private slots:
             return;
         const TempAppFolder empty;
         importFailsLeavingStore(path, &error);
-        QVERIFY2(error.contains(QStringLiteral("已损坏")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("已损坏")) && error.contains(path), qPrintable(error));
     }
 
     void failingImportLeavesStoreAsBefore() {

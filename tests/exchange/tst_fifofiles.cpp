@@ -1,5 +1,6 @@
 // A name chosen in a file dialog can be a FIFO: opening it for reading waits for a writer that
-// never comes. Definition files, backups, spreadsheets and form pictures are refused at once instead.
+// never comes. Definition files, backups, spreadsheets and form pictures are refused at once instead,
+// as are a folder or a loop of symbolic links under such a name: "不是文件", not a missing file.
 #include "exchange/BillDefineFile.h"
 #include "exchange/LoadBackUpThread.h"
 #include "platform/SpreadsheetError.h"
@@ -11,7 +12,9 @@
 #include "templates/PictureSize.h"
 #include "templates/TemplateError.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
 
 #include <csignal>
@@ -35,16 +38,27 @@ private slots:
 
     void fifoRefused_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("definition file") << QStringLiteral("x.BDF");
-        QTest::newRow("backup") << QStringLiteral("x.SBF");
-        QTest::newRow("spreadsheet") << QStringLiteral("x.xls");
-        QTest::newRow("form picture") << QStringLiteral("x.jpg");
+        QTest::addColumn<QString>("node");
+        QTest::newRow("definition file") << QStringLiteral("x.BDF") << "fifo";
+        QTest::newRow("backup") << QStringLiteral("x.SBF") << "fifo";
+        QTest::newRow("spreadsheet") << QStringLiteral("x.xls") << "fifo";
+        QTest::newRow("form picture") << QStringLiteral("x.jpg") << "fifo";
+        QTest::newRow("folder named as a workbook") << QStringLiteral("x.xlsx") << "folder";
+        QTest::newRow("link loop named as a workbook") << QStringLiteral("x.xlsx") << "loop";
+        QTest::newRow("folder named as a backup") << QStringLiteral("x.SBF") << "folder";
+        QTest::newRow("link loop named as a backup") << QStringLiteral("x.SBF") << "loop";
     }
 
     void fifoRefused() {
         QFETCH(QString, kind);
+        QFETCH(QString, node);
         const QString path = m_folder->file(kind);
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (node == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+        else if (node == QLatin1String("loop"))
+            QVERIFY(QFile::link(QFileInfo(path).fileName(), path));
+        else
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         QElapsedTimer timer;
         timer.start();
         if (kind.endsWith(QLatin1String(".BDF"))) {
@@ -58,7 +72,7 @@ private slots:
                 load.run();
                 QFAIL("the FIFO was imported");
             } catch (const std::runtime_error& e) {
-                QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("不是普通文件")), e.what());
+                QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("不是文件")), e.what());
             }
         } else if (kind.endsWith(QLatin1String(".jpg"))) {
             // Chosen in the designer: its size is read, its kind looked at.
@@ -66,7 +80,7 @@ private slots:
                 ReadPictureSize(path);
                 QFAIL("the FIFO was read as a picture");
             } catch (const TemplateError& e) {
-                QVERIFY2(e.message().contains(QStringLiteral("不是普通文件")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("不是文件")), qPrintable(e.message()));
             }
             QCOMPARE(BillStore::pictureKind(path), -1);
         } else {
@@ -75,7 +89,7 @@ private slots:
                 load.run();
                 QFAIL("the FIFO was imported");
             } catch (const SpreadsheetError& e) {
-                QVERIFY2(e.message().contains(QStringLiteral("不是普通文件")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("不是文件")), qPrintable(e.message()));
             }
             QCOMPARE(Sql::rowCount(Database::get(Db::Bill), QStringLiteral("业务单位")), 0);
         }

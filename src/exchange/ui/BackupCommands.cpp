@@ -3,9 +3,13 @@
 #include "exchange/LoadBackUpThread.h"
 #include "exchange/LoadInfoBackUpThread.h"
 #include "exchange/SaveBackUpThread.h"
+#include "platform/RegularFile.h"
 #include "platform/ui/Prompter.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace {
 // Files copied from other systems often carry the extension in lower case.
@@ -50,8 +54,13 @@ QString BackupCommands::chooseBackupToImport() {
         prompter.openFile(m_parent, {QStringLiteral("导入备份文件"), kFilter, kSuffix, QString()});
     if (path.isEmpty())
         return {};
-    if (!QFileInfo(path).isFile()) {
+    const QString problem = RegularFile::problem(path);
+    if (problem == RegularFile::problemOf(ENOENT)) {
         prompter.notice(m_parent, QStringLiteral("没有备份文件"));
+        return {};
+    }
+    if (!problem.isEmpty()) {
+        prompter.notice(m_parent, QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(path), problem));
         return {};
     }
     return path;

@@ -1,19 +1,29 @@
 #include "platform/ui/SpreadsheetDialogs.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SpreadsheetWriter.h"
 #include "platform/ui/Prompter.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace SpreadsheetDialogs {
 
 QString askImportFile(QWidget* parent, const QString& title) {
     const QString path = Prompter::instance().openFile(
         parent, {title, QStringLiteral("Excel文件(*.xlsx *.xls)"), QStringLiteral("xlsx"), QString()});
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return {};
-    return path;
+    const QString problem = RegularFile::problem(path);
+    if (problem.isEmpty())
+        return path;
+    // A folder or a loop of links under the name is told; a name that is gone is not.
+    if (problem != RegularFile::problemOf(ENOENT))
+        Prompter::instance().notice(parent,
+                                    QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(path), problem));
+    return {};
 }
 
 ExportTarget askExportFile(QWidget* parent, const QString& title) {

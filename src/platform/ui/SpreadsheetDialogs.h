@@ -8,7 +8,7 @@ class QWidget;
 namespace SpreadsheetDialogs {
 
 // The workbook to import; "" when the dialog was cancelled or names no existing file (the
-// transfer then does not start, without a message).
+// transfer then does not start, without a message) or something that is not a file (told).
 QString askImportFile(QWidget* parent, const QString& title);
 
 struct ExportTarget {

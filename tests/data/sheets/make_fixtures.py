@@ -89,3 +89,15 @@ with zipfile.ZipFile('units-inline.xlsx', 'w') as z:
     z.writestr('xl/workbook.xml', wb, zipfile.ZIP_DEFLATED)
     z.writestr('xl/_rels/workbook.xml.rels', wbrels, zipfile.ZIP_DEFLATED)
     z.writestr('xl/worksheets/sheet1.xml', inline, zipfile.ZIP_DEFLATED)
+
+# malformed.xlsx: a sheet whose elements do not close in order, with a control byte in a text; the
+# parser's complaint (its element stack, the file's bytes) must not reach the operator.
+malformed = '''<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>
+<row r="1"><c r="A1" t="inlineStr"><is><t>收款人\x1b</t></is></c></sheetData></row></worksheet>'''
+with zipfile.ZipFile('malformed.xlsx', 'w') as z:
+    z.writestr('[Content_Types].xml', ct, zipfile.ZIP_DEFLATED)
+    z.writestr('_rels/.rels', rels, zipfile.ZIP_DEFLATED)
+    z.writestr('xl/workbook.xml', wb, zipfile.ZIP_DEFLATED)
+    z.writestr('xl/_rels/workbook.xml.rels', wbrels, zipfile.ZIP_DEFLATED)
+    z.writestr('xl/worksheets/sheet1.xml', malformed, zipfile.ZIP_DEFLATED)
