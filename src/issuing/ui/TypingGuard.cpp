@@ -36,6 +36,21 @@ int TypingGuard::caret() const {
     return m_line ? m_line->cursorPosition() : m_plain->textCursor().position();
 }
 
+int TypingGuard::anchor() const {
+    if (m_plain)
+        return m_plain->textCursor().anchor();
+    if (!m_line->hasSelectedText())
+        return m_line->cursorPosition();
+    return m_line->cursorPosition() == m_line->selectionStart() ? m_line->selectionEnd()
+                                                                : m_line->selectionStart();
+}
+
+void TypingGuard::remember() {
+    m_before = text();
+    m_caretBefore = caret();
+    m_anchorBefore = anchor();
+}
+
 void TypingGuard::setText(const QString& text) {
     m_quiet = true;
     if (m_line) {
@@ -47,7 +62,7 @@ void TypingGuard::setText(const QString& text) {
     }
     m_quiet = false;
     m_before = text;
-    m_caretBefore = int(text.size());
+    m_caretBefore = m_anchorBefore = int(text.size());
     m_pending = false;
     m_typed = false;
     m_key = Key();
@@ -57,8 +72,7 @@ bool TypingGuard::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         m_key = Key{key->key(), key->text(), key->modifiers().testFlag(Qt::KeypadModifier)};
-        m_before = text();
-        m_caretBefore = caret();
+        remember();
         m_pending = true;
         m_typed = true;
     }
@@ -70,8 +84,7 @@ void TypingGuard::changed() {
     m_pending = false;
     const QString after = text();
     if (!m_rule || m_rule(key, m_before, after)) {
-        m_before = after;
-        m_caretBefore = caret();
+        remember();
         return;
     }
     restore();
@@ -81,11 +94,16 @@ void TypingGuard::restore() {
     m_quiet = true;
     if (m_line) {
         m_line->setText(m_before);
-        m_line->setCursorPosition(m_caretBefore);
+        if (m_anchorBefore == m_caretBefore)
+            m_line->setCursorPosition(m_caretBefore);
+        else
+            m_line->setSelection(m_anchorBefore, m_caretBefore - m_anchorBefore);
     } else {
         m_plain->setPlainText(m_before);
+        const int size = int(m_before.size());
         QTextCursor c = m_plain->textCursor();
-        c.setPosition(std::min<int>(m_caretBefore, int(m_before.size())));
+        c.setPosition(std::min(m_anchorBefore, size));
+        c.setPosition(std::min(m_caretBefore, size), QTextCursor::KeepAnchor);
         m_plain->setTextCursor(c);
     }
     m_quiet = false;

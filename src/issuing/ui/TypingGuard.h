@@ -9,8 +9,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
 
-// Tests every change an operator makes to a text field against a rule, and puts back the text and
-// caret from before the key when the change breaks it, without a message. Changes made without a
+// Tests every change an operator makes to a text field against a rule, and puts back the text,
+// caret and selection from before the key when the change breaks it, without a message: a refused
+// key typed over a selection leaves the selection for the next key to replace. Changes made without a
 // key (pasting from the context menu) are judged as made by no key at all.
 class TypingGuard : public QObject {
     Q_OBJECT
@@ -46,6 +47,8 @@ protected:
 private:
     void changed();
     int caret() const;
+    int anchor() const;
+    void remember();
     void restore();
 
     QLineEdit* m_line = nullptr;
@@ -54,6 +57,7 @@ private:
     Key m_key;
     QString m_before;
     int m_caretBefore = 0;
+    int m_anchorBefore = 0; // the other end of the selection, the caret when nothing is selected
     bool m_pending = false; // a key press waits for the change it makes
     bool m_typed = false;
     bool m_quiet = false; // the text is being set by the program
