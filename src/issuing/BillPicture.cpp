@@ -1,6 +1,7 @@
 #include "issuing/BillPicture.h"
 
 #include "issuing/Conversion.h"
+#include "issuing/ItemFit.h"
 #include "store/BillStore.h"
 #include "templates/RenderEngine.h"
 #include "templates/TemplateError.h"
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
 
 QImage BillPicture::blankImage(const QSize& size, int dpi) {
     QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
@@ -96,4 +99,27 @@ void BillPicture::paintValues(QPainter& painter, const FilledBill& bill, int cur
             noteFontError(item, e);
         }
     }
+    // Values that would print past their items are marked for the operator, not printed marked.
+    const QList<ItemOverflow> overflows = CheckItemsFit(bill, currency, currencyShown);
+    if (overflows.isEmpty())
+        return;
+    painter.save();
+    QFont font = painter.font();
+    font.setPointSize(8);
+    font.setBold(false);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    painter.setFont(font);
+    for (const ItemOverflow& o : overflows) {
+        const QRect box = bill.items.at(o.item).box.toQRect();
+        painter.setPen(QPen(overflowColor(), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(box);
+        const int h = QFontMetrics(font, painter.device()).height();
+        const QRect label(box.left(), std::max(0, box.top() - h), std::max(box.width(), 80), h);
+        painter.setPen(overflowColor());
+        painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, OverflowMark());
+    }
+    painter.restore();
 }

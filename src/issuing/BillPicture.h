@@ -15,6 +15,8 @@ class BillPicture {
 public:
     static QColor hatchColor() { return QColor(194, 200, 226); }
     static QColor valueColor() { return QColor(0, 0, 255); }
+    // The frame and word "超出框宽" around a value wider than its item.
+    static QColor overflowColor() { return QColor(255, 0, 0); }
 
     // Builds the picture for the page at dpi pixels per inch. Items that show their title have the
     // left edge of their box moved past the title. A missing or unreadable background picture
@@ -26,7 +28,8 @@ public:
     const QImage& background() const { return m_background; }
     int dpi() const { return m_dpi; }
 
-    // The picture with every non-empty value drawn into its item's box. An item whose font text
+    // The picture with every non-empty value drawn into its item's box, and values that would print
+    // past their items marked "超出框宽". An item whose font text
     // cannot be read is left out; fontError() tells of the first one.
     QImage withValues(const FilledBill& bill, int currency, bool currencyShown) const;
     // The values alone, drawn on a painter whose device already shows the base picture (or

@@ -76,6 +76,7 @@ PixelRect ScreenRect(const TemplateItem& item, int dpi) {
 FilledBill ActiveItemsOf(const BillTemplate& tpl, int dpi) {
     FilledBill bill;
     bill.page = tpl.page;
+    bill.screenDpi = dpi;
     for (int i = 0; i < BillTemplate::MaxItems && tpl.items[i].used; ++i) {
         const TemplateItem& item = tpl.items[i];
         if (!item.showInput && !item.printed)

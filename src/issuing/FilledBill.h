@@ -13,6 +13,7 @@ struct FilledBill {
     PageParameters page;
     QList<TemplateItem> items;
     QStringList values;
+    int screenDpi = 96; // the resolution the items' boxes were taken at
 
     int count() const { return int(items.size()); }
     // The first active item of that name, -1 when there is none.

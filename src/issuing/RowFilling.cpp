@@ -3,6 +3,7 @@
 #include "issuing/CalcMethod.h"
 #include "issuing/Conversion.h"
 #include "issuing/CurrencyTable.h"
+#include "issuing/ItemFit.h"
 #include "issuing/ItemValueRules.h"
 #include "issuing/PrintRecords.h"
 #include "issuing/TypedValue.h"
@@ -190,7 +191,18 @@ FilledRow FillBillRow(const FilledBill& blank, const QStringList& header, const 
             out.errors << RowFillError{item.name, e.message()};
         }
     }
+    CheckRowFit(out);
     return out;
+}
+
+void CheckRowFit(FilledRow& row) {
+    for (const ItemOverflow& o : CheckItemsFit(row.bill, row.currency, row.bill.page.currencyChoice)) {
+        const QString& name = row.bill.items.at(o.item).name;
+        if (o.refused)
+            row.errors << RowFillError{name, o.message};
+        else
+            row.marks << RowFillError{name, OverflowMark()};
+    }
 }
 
 QStringList PrintedItemNames(const FilledBill& bill) {

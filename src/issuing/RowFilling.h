@@ -28,6 +28,7 @@ struct FilledRow {
     FilledBill bill; // the values as stored
     int currency = 0;
     QList<RowFillError> errors; // empty when the row can be printed
+    QList<RowFillError> marks{}; // what prints but deserves a look (a text wider than its box)
 };
 
 // The columns of a header that name neither an input item of the bill nor the currency, and the
@@ -38,9 +39,13 @@ QList<RowFillError> CheckRowHeader(const FilledBill& blank, const QStringList& h
 std::optional<int> CurrencyFromText(const QString& text, bool currencyChoice);
 
 // Fills one row into a copy of blank (whose values are the defaults and remembered values). Values
-// are applied in the bill's item order; an empty cell leaves the item as it is. Throws StoreError
-// when a reference table cannot be read.
+// are applied in the bill's item order; an empty cell leaves the item as it is. An amount that
+// does not fit its item on paper is an error, any other text too wide for its item a mark. Throws
+// StoreError when a reference table cannot be read.
 FilledRow FillBillRow(const FilledBill& blank, const QStringList& header, const QStringList& row);
+// Adds the row's amounts that do not fit their items on paper to its errors and its other texts
+// too wide for their items to its marks.
+void CheckRowFit(FilledRow& row);
 
 // The texts that would be printed, one per printed item in order: each value converted as on
 // paper ("" for an empty value).

@@ -259,8 +259,9 @@ GroupResult applyGroupChange(BillTemplate& tpl, const PixelRect& band, const Gro
             if (ok)
                 item.height = v;
             const QString font = change.values.value(4);
+            // A new font for several items leaves each item's shrinking as it was.
             if (!font.isEmpty())
-                item.font = font;
+                item.font = ShrinksToFit(font) ? font : WithShrinkToFit(font, ShrinksToFit(item.font));
             v = number(5, &ok);
             if (ok && v >= 0 && v <= 0xFFFF)
                 item.spacing = static_cast<quint16>(v);

@@ -438,13 +438,38 @@ QFont FontOfText(const QString& text) {
     return font;
 }
 
+namespace {
+const QString kShrinkWord = QStringLiteral("超出缩小");
+} // namespace
+
+bool ShrinksToFit(const QString& fontText) {
+    // Asked for every value drawn: most font texts are done with at the first look.
+    if (!fontText.contains(kShrinkWord))
+        return false;
+    return fontText.split(QLatin1Char('-')).indexOf(kShrinkWord, 2) >= 2;
+}
+
+QString WithShrinkToFit(const QString& fontText, bool shrink) {
+    QStringList tokens = fontText.split(QLatin1Char('-'));
+    for (qsizetype i = tokens.size() - 1; i >= 2; --i)
+        if (tokens.at(i) == kShrinkWord)
+            tokens.removeAt(i);
+    if (shrink) {
+        // Never in the place of the face or the size; an empty size keeps the font's.
+        while (tokens.size() < 2)
+            tokens << QString();
+        tokens << kShrinkWord;
+    }
+    return tokens.join(QLatin1Char('-'));
+}
+
 QString FontTextAfterPick(const QString& text, const QFont& picked) {
     const QFont old = FontOfText(text);
     const bool same = old.family() == picked.family() &&
                       qRound(old.pointSizeF()) == qRound(picked.pointSizeF()) &&
                       old.bold() == picked.bold() && old.italic() == picked.italic() &&
                       old.underline() == picked.underline() && old.strikeOut() == picked.strikeOut();
-    return same ? text : FontToText(picked);
+    return same ? text : WithShrinkToFit(FontToText(picked), ShrinksToFit(text));
 }
 
 void SetCanvasFont(QPainter& painter, const QString& fontText) {
@@ -697,11 +722,19 @@ void DrawReverseText(QPainter& painter, const QString& text, const QString& pref
         pen.draw(toZero(x - prefixAdvance), y - h, prefix);
 }
 
-void DrawGridAmount(QPainter& painter, const QString& text, int alignment, int dpi, int spacing,
-                    const PixelRect& rect) {
-    int first = 0;
+namespace {
+// Where the figures of a grid text start: before that stands its currency sign.
+qsizetype firstFigure(const QString& text) {
+    qsizetype first = 0;
     while (first < text.size() && !(text.at(first) >= QLatin1Char('0') && text.at(first) <= QLatin1Char('9')))
         ++first;
+    return first;
+}
+} // namespace
+
+void DrawGridAmount(QPainter& painter, const QString& text, int alignment, int dpi, int spacing,
+                    const PixelRect& rect) {
+    const qsizetype first = firstFigure(text);
     DrawReverseText(painter, text.mid(first), text.left(first), alignment, dpi, spacing, rect);
 }
 
@@ -736,6 +769,59 @@ QStringList DigitPairSuffixes(ItemType type) {
 }
 
 namespace {
+// Whether every line of the text, drawn right to left from the rectangle's right edge as
+// DrawReverseText draws it, stays on its line.
+bool reverseFits(const Metrics& m, double e, const QString& text, const PixelRect& rect) {
+    for (const QString& line : splitLines(text)) {
+        double x = rect.right;
+        const Characters cs = charactersOf(line);
+        for (auto it = cs.crbegin(); it != cs.crend(); ++it) {
+            const double advance = advanceOf(m, e, *it);
+            if (x - advance < rect.left)
+                return false;
+            x -= advance;
+        }
+    }
+    return true;
+}
+
+// Flowing text may break into lines where the box holds them; breaking more lines than it holds
+// puts text below the box.
+bool flowFits(QPainter& painter, const TemplateItem& item, const QString& text, const PixelRect& box,
+              int dpi) {
+    const qsizetype lines = splitLines(trimBlanks(WrapToBox(item, dpi, text, box, painter))).size();
+    return lines <= splitLines(trimBlanks(text)).size() ||
+           lines * Metrics(painter).height() <= box.bottom - box.top;
+}
+
+// Draws in whole points smaller until the text fits or the smallest size is reached; a single line
+// keeps the baseline it had at the item's own size. wrapped and rect become those of the smaller
+// size; the painter keeps the smaller font.
+void shrinkToFit(QPainter& painter, const TemplateItem& item, const QString& text, const PixelRect& box,
+                 int dpi, QString& wrapped, PixelRect& rect) {
+    const QFont own = painter.font();
+    int size = own.pointSize();
+    if (size <= kSmallestShrunkSize)
+        return;
+    QFont font = own;
+    do {
+        font.setPointSize(--size);
+        painter.setFont(font);
+    } while (size > kSmallestShrunkSize && !ValueFitsBox(painter, item, text, box, dpi));
+    wrapped = trimBlanks(WrapToBox(item, dpi, text, box, painter));
+    rect = AlignTextRect(item, dpi, wrapped, box, painter);
+    if (splitLines(wrapped).size() != 1)
+        return;
+    // Where one line of the item's own size stands.
+    painter.setFont(own);
+    const double ownBaseline =
+        AlignTextRect(item, dpi, QStringLiteral(" "), box, painter).top + Metrics(painter).ascent();
+    painter.setFont(font);
+    const int shift = qRound(ownBaseline - (rect.top + Metrics(painter).ascent()));
+    rect.top += shift;
+    rect.bottom += shift;
+}
+
 void drawItemValueMeasured(QPainter& painter, const TemplateItem& item, const QString& text,
                            const PixelRect& box, int dpi) {
     const int a = item.alignment;
@@ -753,8 +839,16 @@ void drawItemValueMeasured(QPainter& painter, const TemplateItem& item, const QS
         break;
     }
     if (ItemTypes::isFlowText(item.type)) {
-        const QString wrapped = trimBlanks(WrapToBox(item, dpi, text, box, painter));
-        DrawFlowText(painter, wrapped, a, dpi, item.spacing, AlignTextRect(item, dpi, wrapped, box, painter));
+        QString wrapped = trimBlanks(WrapToBox(item, dpi, text, box, painter));
+        PixelRect rect = AlignTextRect(item, dpi, wrapped, box, painter);
+        if (ShrinkableItem(item) && !flowFits(painter, item, text, box, dpi)) {
+            const QFont own = painter.font();
+            shrinkToFit(painter, item, text, box, dpi, wrapped, rect);
+            DrawFlowText(painter, wrapped, a, dpi, item.spacing, rect);
+            painter.setFont(own);
+            return;
+        }
+        DrawFlowText(painter, wrapped, a, dpi, item.spacing, rect);
     } else {
         DrawReverseText(painter, text, QString(), a, dpi, item.spacing,
                         AlignTextRect(item, dpi, text, box, painter));
@@ -771,7 +865,7 @@ QString drawKey(const QPainter& painter, const TemplateItem& item, const QString
     for (int v : {device ? device->devType() : 0, device ? device->logicalDpiX() : 0,
                   device ? device->logicalDpiY() : 0, engine ? int(engine->type()) : -1,
                   ItemTypes::index(item.type), int(item.alignment), int(item.spacing), int(item.printSuffix),
-                  box.left, box.top, box.right, box.bottom, dpi})
+                  int(ShrinkableItem(item)), box.left, box.top, box.right, box.bottom, dpi})
         key += QLatin1Char('|') + QString::number(v);
     return key + QLatin1Char('|') + text;
 }
@@ -811,6 +905,39 @@ void DrawItemValue(QPainter& painter, const TemplateItem& item, const QString& t
     if (drawn.size() >= 20000)
         drawn.clear();
     drawn.insert(key, list);
+}
+
+bool ValueFitsBox(QPainter& painter, const TemplateItem& item, const QString& text, const PixelRect& box,
+                  int dpi) {
+    const double e = spacingPixels(item.spacing, dpi);
+    switch (item.type) {
+    case ItemType::AmountGrid:
+    case ItemType::DigitGrid:
+        return reverseFits(Metrics(painter), e, text.mid(firstFigure(text)), box);
+    case ItemType::MonthDayTime:
+    case ItemType::YearMonthDay:
+        return true;
+    default:
+        break;
+    }
+    if (ItemTypes::isFlowText(item.type))
+        return flowFits(painter, item, text, box, dpi);
+    return reverseFits(Metrics(painter), e, text, AlignTextRect(item, dpi, text, box, painter));
+}
+
+int GridCellCount(QPainter& painter, const TemplateItem& item, const PixelRect& box, int dpi) {
+    const Metrics m(painter);
+    const double step = m.width(char32_t('0')) + spacingPixels(item.spacing, dpi);
+    if (step <= 0)
+        return 0;
+    int cells = 0;
+    for (double x = box.right; x - step >= box.left && cells < 100; x -= step)
+        ++cells;
+    return cells;
+}
+
+bool ShrinkableItem(const TemplateItem& item) {
+    return ItemTypes::isFlowText(item.type) && ShrinksToFit(item.font);
 }
 
 void drawByKind(QPainter& painter, const TemplateItem& item, const QString& text, const PixelRect& rect,

@@ -15,6 +15,14 @@ class QPainter;
 // items are in tenths of a millimetre: a length a is a * dpi / 254 pixels. Texts are drawn in the
 // painter's current pen. No operation keeps state between calls.
 
+// A font text may also carry "超出缩小" after the size: a value too wide for its item is then
+// drawn smaller, in whole points down to kSmallestShrunkSize, on the baseline it would have had.
+// Reading a font ignores the word, so templates that have it keep their layout everywhere else.
+constexpr int kSmallestShrunkSize = 6;
+bool ShrinksToFit(const QString& fontText);
+// The font text with the word added or taken away; the rest stays as it was.
+QString WithShrinkToFit(const QString& fontText, bool shrink);
+
 // Adds the face, size and styles of a font text ("宋体-9", "黑体-12-粗体-下划线") to the font.
 // Tokens are separated by "-"; empty tokens are skipped but keep their position, so "宋体--粗体"
 // keeps the font's size. Throws TemplateError when the size is not an integer.
@@ -76,6 +84,17 @@ QStringList DigitPairSuffixes(ItemType type);
 // digits over the whole box, or digit pairs.
 void DrawItemValue(QPainter& painter, const TemplateItem& item, const QString& text, const PixelRect& box,
                    int dpi);
+
+// Whether the text, drawn into box as DrawItemValue draws it in the painter's font, stays within
+// the box: grid figures and right-to-left texts on one line each, flowing text in no more lines
+// than it has or than the box holds. Values of other kinds always fit.
+bool ValueFitsBox(QPainter& painter, const TemplateItem& item, const QString& text, const PixelRect& box,
+                  int dpi);
+// The figures that fit on one line of a grid box in the painter's font: its cells.
+int GridCellCount(QPainter& painter, const TemplateItem& item, const PixelRect& box, int dpi);
+// Whether the item's value may be drawn smaller to fit: its font text says so, and it is flowing
+// text (grids, dates and amounts keep their size).
+bool ShrinkableItem(const TemplateItem& item);
 
 // The text drawn into the rectangle with the routine of the item's kind: flowing text, right to
 // left, grid amount or digit pairs. The painter's font is used as it is.

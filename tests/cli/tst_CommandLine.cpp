@@ -244,6 +244,7 @@ void TestCommandLine::badRowsAreRefusedAndNothingIsPrinted_data() {
     QTest::newRow("three decimals") << "A01\t12.345\t2" << u8("金额");
     QTest::newRow("letters") << "A01\tabc\t2" << u8("金额");
     QTest::newRow("unknown code") << "ZZ\t1\t2" << u8("收款人");
+    QTest::newRow("capitals wider than their item") << "A01\t98765432101.23\t2" << u8("大写");
     QTest::newRow("code of two units") << "B02\t1\t2" << u8("收款人");
     QTest::newRow("month 13") << "A01\t1\t13" << u8("月");
     QTest::newRow("unknown column") << "" << u8("备注");

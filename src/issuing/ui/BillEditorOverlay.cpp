@@ -2,6 +2,7 @@
 
 #include "issuing/BillInFilling.h"
 #include "issuing/CalcMethod.h"
+#include "issuing/ItemFit.h"
 #include "issuing/ItemValueRules.h"
 #include "issuing/OtherContent.h"
 #include "issuing/TypedValue.h"
@@ -444,7 +445,16 @@ void BillEditorOverlay::hideEditors() {
 
 void BillEditorOverlay::storeValue(int item, const QString& text) {
     try {
+        const QStringList before = m_filling.bill.values;
         StoreItemValue(m_filling.bill, item, text);
+        // An amount that would print past its item reads as another amount: the bill keeps the
+        // values it had.
+        if (const std::optional<ItemOverflow> refused =
+                RefusedAmount(m_filling.bill, m_filling.currency, m_filling.currencyShown())) {
+            m_filling.bill.values = before;
+            m_redraw();
+            Prompter::instance().error(m_window, refused->message);
+        }
     } catch (const CalculationError& e) {
         m_redraw();
         Prompter::instance().error(m_window, e.message());

@@ -12,6 +12,7 @@
 #include "templates/ui/TYearConnectForm.h"
 #include "templates/ui/TemplateCanvas.h"
 
+#include <QCheckBox>
 #include <QLabel>
 
 namespace {
@@ -52,8 +53,23 @@ DesignerItemGrid::DesignerItemGrid(QWidget* window, ParameterGrid* grid, BillTem
     connect(m_grid, &ParameterGrid::entryChosen, this, &DesignerItemGrid::chosen);
 }
 
+void DesignerItemGrid::setShrinkBox(QCheckBox* box) {
+    m_shrinkBox = box;
+    connect(box, &QCheckBox::clicked, this, [this](bool on) {
+        if (m_item < 0)
+            return;
+        TemplateItem& it = m_tpl.items[m_item];
+        it.font = WithShrinkToFit(it.font, on);
+        emit itemChanged(false);
+    });
+}
+
 void DesignerItemGrid::showItem(int index) {
     m_item = index >= 0 && index < m_tpl.count() ? index : -1;
+    if (m_shrinkBox) {
+        m_shrinkBox->setEnabled(m_item >= 0);
+        m_shrinkBox->setChecked(m_item >= 0 && ShrinksToFit(m_tpl.items[m_item].font));
+    }
     if (m_item < 0) {
         m_grid->clearValues();
         return;

@@ -6,6 +6,7 @@
 
 class BillTemplate;
 class ParameterGrid;
+class QCheckBox;
 class TemplateCanvas;
 class QWidget;
 
@@ -21,6 +22,8 @@ public:
 
     // The reference columns that relations may name.
     void setReferenceColumns(const ItemRelations::ReferenceColumns& columns) { m_columns = columns; }
+    // The check box "超出时缩小字号" beside the grid: shows the item's setting and changes it.
+    void setShrinkBox(QCheckBox* box);
     // Shows the item's parameters (-1: none, the grid is empty).
     void showItem(int index);
     // A double-click on a row's value: opens its editor, or toggles the flag at once.
@@ -39,6 +42,7 @@ private:
 
     QWidget* m_window;
     ParameterGrid* m_grid;
+    QCheckBox* m_shrinkBox = nullptr;
     BillTemplate& m_tpl;
     const TemplateCanvas& m_canvas;
     ItemRelations::ReferenceColumns m_columns;

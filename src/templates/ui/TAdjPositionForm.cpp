@@ -13,6 +13,7 @@
 #include "templates/ui/TemplateCanvas.h"
 #include "templates/ui/TestPrintCommand.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -81,6 +82,11 @@ TAdjPositionForm::TAdjPositionForm(BillStore& store, const MainItemFlag& bill, Q
     outer->addWidget(pictureScroller, 1);
 
     auto* buttons = new QHBoxLayout;
+    shrinkBox = new QCheckBox(QStringLiteral("超出时缩小字号"), this);
+    shrinkBox->setObjectName(QStringLiteral("shrinkBox"));
+    shrinkBox->setFocusPolicy(Qt::NoFocus);
+    shrinkBox->setEnabled(false);
+    buttons->addWidget(shrinkBox);
     buttons->addStretch();
     const auto button = [this, buttons](const char* name, const QString& text) {
         auto* b = new QPushButton(text, this);
@@ -99,6 +105,15 @@ TAdjPositionForm::TAdjPositionForm(BillStore& store, const MainItemFlag& bill, Q
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(exitButton, &QPushButton::clicked, this, &TAdjPositionForm::leave);
     connect(itemNameList, &QListWidget::currentRowChanged, this, &TAdjPositionForm::selectListedItem);
+    // The setting rides in the font text, which the adjustment stores with the positions.
+    connect(shrinkBox, &QCheckBox::clicked, this, [this](bool on) {
+        if (m_selected < 0)
+            return;
+        TemplateItem& it = m_tpl->items[m_selected];
+        it.font = WithShrinkToFit(it.font, on);
+        setModified();
+        selectItem(m_selected);
+    });
     connect(pageGrid, &ParameterGrid::valueDoubleClicked, this, &TAdjPositionForm::editPageRow);
     connect(pageGrid, &ParameterGrid::textCommitted, this,
             [this](int row, const QString&, const QString& text) { pageCommitted(row, text); });
@@ -182,6 +197,8 @@ void TAdjPositionForm::selectListedItem(int row) {
 }
 
 void TAdjPositionForm::fillItemGrid() {
+    shrinkBox->setEnabled(m_selected >= 0);
+    shrinkBox->setChecked(m_selected >= 0 && ShrinksToFit(m_tpl->items[m_selected].font));
     if (m_selected < 0) {
         itemGrid->clearValues();
         return;

@@ -10,6 +10,7 @@
 
 class BillStore;
 class ParameterGrid;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -35,7 +36,9 @@ public:
     QListWidget* itemNameList = nullptr;
     QPushButton* testPrintButton = nullptr; // "测试打印"
     QPushButton* saveButton = nullptr;      // "保  存"
-    QPushButton* exitButton = nullptr;      // "退  出"
+    // The selected item's value is drawn smaller when it is wider than the item.
+    QCheckBox* shrinkBox = nullptr;    // "超出时缩小字号"
+    QPushButton* exitButton = nullptr; // "退  出"
     QScrollArea* pictureScroller = nullptr;
     TemplateCanvas* canvas = nullptr;
 

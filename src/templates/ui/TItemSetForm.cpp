@@ -24,6 +24,7 @@
 #include "templates/ui/TemplateCanvas.h"
 #include "templates/ui/TestPrintCommand.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -123,6 +124,11 @@ TItemSetForm::TItemSetForm(BillStore& store, QWidget* parent)
     saveButton = button("saveButton", QStringLiteral("保  存"));
     saveAsButton = button("saveAsButton", QStringLiteral("另存为..."));
     exitButton = button("exitButton", QStringLiteral("退  出"));
+    shrinkBox = new QCheckBox(QStringLiteral("超出时缩小字号"), this);
+    shrinkBox->setObjectName(QStringLiteral("shrinkBox"));
+    shrinkBox->setFocusPolicy(Qt::NoFocus);
+    shrinkBox->setEnabled(false);
+    buttons->addWidget(shrinkBox);
     buttons->addStretch();
     top->addLayout(buttons);
     outer->addLayout(top);
@@ -153,6 +159,7 @@ TItemSetForm::TItemSetForm(BillStore& store, QWidget* parent)
         pageCommitted(row, pageGrid->valueBeforeEdit(), text);
     });
     m_itemGrid = new DesignerItemGrid(this, itemGrid, *m_tpl, *canvas);
+    m_itemGrid->setShrinkBox(shrinkBox);
     connect(m_itemGrid, &DesignerItemGrid::itemChanged, this, [this](bool renamed) {
         setModified();
         if (renamed)

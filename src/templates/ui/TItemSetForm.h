@@ -12,6 +12,7 @@
 class BillStore;
 class DesignerItemGrid;
 class ParameterGrid;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -42,10 +43,12 @@ public:
     QListWidget* itemNameList = nullptr;
     QPushButton* addItemButton = nullptr;    // "添加子项"
     QPushButton* deleteItemButton = nullptr; // "删除子项"
-    QPushButton* exitButton = nullptr;       // "退  出"
-    QPushButton* saveButton = nullptr;       // "保  存"
-    QPushButton* testPrintButton = nullptr;  // "测试打印"
-    QPushButton* saveAsButton = nullptr;     // "另存为..."
+    // The selected item's value is drawn smaller when it is wider than the item.
+    QCheckBox* shrinkBox = nullptr;         // "超出时缩小字号"
+    QPushButton* exitButton = nullptr;      // "退  出"
+    QPushButton* saveButton = nullptr;      // "保  存"
+    QPushButton* testPrintButton = nullptr; // "测试打印"
+    QPushButton* saveAsButton = nullptr;    // "另存为..."
     QScrollArea* pictureScroller = nullptr;
     TemplateCanvas* canvas = nullptr;
 

@@ -1,4 +1,5 @@
-// The editors over the picture of a bill being filled, on a bare picture widget.
+// The editors over the picture of a bill being filled, on a bare picture widget: keys typed over a
+// selection, and what happens to a value that does not fit its item on paper.
 #include "issuing/BillInFilling.h"
 #include "issuing/ItemValueRules.h"
 #include "issuing/ui/BillEditorOverlay.h"
@@ -225,6 +226,41 @@ private slots:
         QCOMPARE(line ? line->text() : plain->toPlainText(), text);
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(value(item).toDouble(), text.toDouble());
+    }
+
+    // An amount whose capital text would wrap is refused and the bill keeps what it had.
+    void amountPastItsItemIsRefused() {
+        open({{u8("大写"), u8("宋体-16")}}); // 25 capitals need some 140 mm of its 100 mm
+        click(u8("金额"));
+        retype(m_overlay->amountEditor, QStringLiteral("500"));
+        QTest::keyClick(m_overlay->amountEditor, Qt::Key_Return);
+        QCOMPARE(value(u8("大写")), QStringLiteral("500"));
+
+        click(u8("金额"));
+        retype(m_overlay->amountEditor, QStringLiteral("98765432101.23"));
+        QTest::keyClick(m_overlay->amountEditor, Qt::Key_Return);
+        QCOMPARE(m_prompter->texts(QStringLiteral("error")), QStringList{u8("金额超出“大写”的宽度")});
+        QCOMPARE(value(u8("金额")), QStringLiteral("500"));
+        QCOMPARE(value(u8("大写")), QStringLiteral("500"));
+        QCOMPARE(markedAt(u8("大写")), 0);
+    }
+
+    // A text wider than its item is kept and marked on the picture; shorter, the mark goes.
+    void widerTextIsMarked() {
+        open();
+        QCOMPARE(markedAt(u8("备注")), 0);
+        click(u8("备注"));
+        const QString wide = u8("某某省某某市某某区某某街道某某商贸有限公司第一分公司");
+        retype(m_overlay->memoEditor, wide);
+        clickAway();
+        QCOMPARE(value(u8("备注")), wide);
+        QVERIFY(markedAt(u8("备注")) > 20);
+        QVERIFY(m_prompter->asked.isEmpty());
+
+        click(u8("备注"));
+        retype(m_overlay->memoEditor, u8("某某公司"));
+        clickAway();
+        QCOMPARE(markedAt(u8("备注")), 0);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "templates/ui/TAdjPositionForm.h"
 #include "templates/ui/TemplateCanvas.h"
 
+#include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -63,6 +64,7 @@ private slots:
     void dragIsWrittenBackInTenths();
     void exitLeavesTheBillAsItWas();
     void saveWritesOnlyTheNineParameters();
+    void shrinkingIsKeptInTheFontText();
     void marginMustBeANumber_data();
     void marginMustBeANumber();
     void testPrintUsesUnsavedMargins();
@@ -246,6 +248,37 @@ void TestAdjPosition::saveWritesOnlyTheNineParameters() {
     QCOMPARE(p.value(3).toString(), u8("转账支票"));
     QCOMPARE(p.value(4).toInt(), 2400);
     QCOMPARE(Sql::rowCount(db, m_bill.itemTable), 2);
+}
+
+// "超出时缩小字号" is off for an existing item; ticked, it is stored in the font text, which the
+// adjustment writes with the positions, and is shown again for the item.
+void TestAdjPosition::shrinkingIsKeptInTheFontText() {
+    TAdjPositionForm& form = open();
+    form.itemNameList->setCurrentRow(1);
+    QCOMPARE(form.itemGrid->value(NameRow), u8("用途"));
+    QVERIFY(form.shrinkBox->isEnabled());
+    QVERIFY(!form.shrinkBox->isChecked());
+    QTest::mouseClick(form.shrinkBox, Qt::LeftButton, {}, QPoint(6, form.shrinkBox->height() / 2));
+    QVERIFY(form.shrinkBox->isChecked());
+    QCOMPARE(form.itemGrid->value(FontRow), u8("宋体-9-超出缩小"));
+    QVERIFY(form.modified());
+    QVERIFY(form.save());
+
+    QSqlQuery q =
+        Sql::exec(Database::get(Db::Bill),
+                  QStringLiteral("SELECT \"设置项目名称\",\"字体\" FROM %1 ORDER BY \"BillItemNum\"")
+                      .arg(Sql::q(m_bill.itemTable)));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toString(), u8("宋体-9"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toString(), u8("宋体-9-超出缩小"));
+
+    form.itemNameList->setCurrentRow(0);
+    QVERIFY(!form.shrinkBox->isChecked());
+    form.itemNameList->setCurrentRow(1);
+    QVERIFY(form.shrinkBox->isChecked());
+    QTest::mouseClick(form.shrinkBox, Qt::LeftButton, {}, QPoint(6, form.shrinkBox->height() / 2));
+    QCOMPARE(form.itemGrid->value(FontRow), u8("宋体-9"));
 }
 
 void TestAdjPosition::marginMustBeANumber_data() {

@@ -22,6 +22,7 @@
 #include "templates/ui/TemplateCanvas.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -299,9 +300,21 @@ void TestDesigner::savingWritesTablesAndFile() {
     typeInto(form->pageGrid, PageParameters::NameRow, u8("电汇凭证"));
     QTest::keyClick(form->pageTextEditor, Qt::Key_Return);
     doubleClick(form->pageGrid, PageParameters::BackgroundRow);
+    // "超出时缩小字号" for 用途, off for a new item; it rides in the font text into the file.
+    QVERIFY(!form->shrinkBox->isChecked());
+    QTest::mouseClick(form->shrinkBox, Qt::LeftButton, {}, QPoint(6, form->shrinkBox->height() / 2));
+    const QString shrinking = form->billTemplate().items[1].font;
+    QVERIFY2(shrinking.endsWith(u8("-超出缩小")), qPrintable(shrinking));
+    QCOMPARE(form->itemGrid->value(5), shrinking);
     QVERIFY(form->save());
     QVERIFY(!form->modified());
     QVERIFY(BillDefineFile::check(m_path));
+    QString error;
+    QVERIFY2(BillDefineFile::read(m_path, &error), qPrintable(error));
+    QCOMPARE(Sql::scalar(Database::get(Db::Define),
+                         u8("SELECT \"字体\" FROM \"基本设置项\" WHERE \"设置项目名称\" = ?"), {u8("用途")})
+                 .toString(),
+             shrinking);
     QSqlDatabase def = Database::get(Db::Define);
     QCOMPARE(Sql::rowCount(def, BillStore::workingItemTable()), 2);
     const PageParameters page = readPageRow(def, BillStore::workingPageTable());
