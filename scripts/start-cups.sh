@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the CUPS server when it is not running and adds the PDF queue "BillPDF" (cups-pdf), which
-# the printing tests print to. Needs root.
+# the printing tests print to, and two more PDF queues for the tests of refused and waiting jobs:
+# "BillPDFRefusing" rejects every job, "BillPDFPaused" takes jobs and keeps them waiting. Needs root.
 set -euo pipefail
 
 if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
@@ -22,4 +23,13 @@ if ! lpstat -p BillPDF >/dev/null 2>&1; then
 fi
 cupsenable BillPDF 2>/dev/null || true
 cupsaccept BillPDF 2>/dev/null || true
+
+for queue in BillPDFRefusing BillPDFPaused; do
+  lpstat -p "$queue" >/dev/null 2>&1 || lpadmin -p "$queue" -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd -E
+done
+cupsenable BillPDFRefusing
+cupsreject -r "测试队列：拒绝一切任务" BillPDFRefusing
+cupsaccept BillPDFPaused
+cupsdisable -r "测试队列：已暂停" BillPDFPaused
+lpadmin -d BillPDF
 lpstat -p BillPDF

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QThread>
 
 #include <cstdio>
 
@@ -29,12 +30,16 @@ namespace {
 constexpr int kScreenDpi = 96;
 
 const QString kHelp = QStringLiteral(
-    "用法：tarvel print --bill TYPE/NAME --values FILE [--printer NAME | --pdf OUT.pdf] [--dry-run]\n"
+    "用法：tarvel print --bill TYPE/NAME --values FILE [--printer NAME [--wait] | --pdf OUT.pdf] "
+    "[--dry-run]\n"
     "按数据文件每行打印一张票据。\n"
     "  --values FILE    .xlsx、.xls、.ods 或 UTF-8 制表符分隔的文本文件，- 为标准输入（文本）。\n"
     "                   第一行是表头：设置项名称；“币种”列给出币种名称或序号（0 到 8）。\n"
     "  --printer NAME   在这台打印机上打印，并像“打  印”一样记录打印历史、推进自动编号\n"
-    "                   （默认：保存的打印机；只装有一台打印机时用它）；打印机校准过的，按它的校准移动\n"
+    "                   （默认：保存的打印机；只装有一台打印机时用它）；打印机校准过的，按它的校准移动。\n"
+    "                   只有打印服务接受了打印任务（给出任务号）的行才记录；打印机拒绝任务时在该行停止，\n"
+    "                   退出码 1，并列出已打印的行\n"
+    "  --wait           等到每个打印任务都打印完才返回；有任务被取消或出错时退出码 1\n"
     "  --pdf OUT.pdf    写成 PDF 文件，每行一页，位置与打印机上相同（不含打印机校准）；不记录任何东西\n"
     "  --dry-run        不打印也不记录，按行输出将要打印的文字（制表符分隔，第一行为设置项名称）\n"
     "每行的值按票据的设置项顺序填入，如同在开票窗口中逐项输入并按回车：先是默认值，\n"
@@ -145,11 +150,28 @@ QString choosePrinterFor(const QString& asked) {
                                   .arg(installed.join(QStringLiteral("、"))));
 }
 
+struct SubmittedRow {
+    int line = 0;
+    int jobId = 0;
+};
+
 // Each row is filled again from the store as it stands after the previous print and goes through
-// the print of the filling window: printed, then recorded, one bill at a time.
-void printRows(const PreparedBill& p, const ValuesFile& values, const QString& printer) {
+// the print of the filling window: printed, then recorded, one bill at a time. Returns the rows'
+// jobs as the printing system accepted them.
+QList<SubmittedRow> printRows(const PreparedBill& p, const ValuesFile& values, const QString& printer,
+                              const QString& jobTitle) {
     const CheckPrintDefine def = CheckPrintDefine::fromPage(p.blank.page);
     const PrintJobSetup setup = pageSetupFor(def, printer);
+    const PrinterQueueState queue = Printing::instance().queueState(printer);
+    const QString refusal = QueueRefusal(printer, queue);
+    if (!refusal.isEmpty())
+        throw CommandError::failure(refusal + QStringLiteral("\n没有打印任何票据。"));
+    if (queue.kind == PrinterQueueState::Paused)
+        Console::err(
+            QStringLiteral("打印机“%1”已暂停%2，票据会在打印队列中等待，直到打印机恢复后才打印出来。")
+                .arg(printer,
+                     queue.reason.isEmpty() ? QString() : QStringLiteral("（%1）").arg(queue.reason)));
+    QList<SubmittedRow> submitted;
     ProgressReport progress(QStringLiteral("正在打印"));
     int printed = 0;
     for (int r = 0; r < values.rows.size(); ++r) {
@@ -174,6 +196,7 @@ void printRows(const PreparedBill& p, const ValuesFile& values, const QString& p
         print.background = p.background;
         print.screenDpi = kScreenDpi;
         print.moment = Clock::now();
+        print.jobTitle = jobTitle;
         PrintOutcome outcome;
         try {
             outcome = PrintFilledBill(print, setup);
@@ -191,6 +214,7 @@ void printRows(const PreparedBill& p, const ValuesFile& values, const QString& p
         if (outcome.kind != PrintOutcome::Recorded)
             throw stop(outcome.message);
         ++printed;
+        submitted << SubmittedRow{line, outcome.jobId};
         try {
             SaveNewListEntries(filled.bill);
         } catch (const std::exception& e) {
@@ -198,10 +222,35 @@ void printRows(const PreparedBill& p, const ValuesFile& values, const QString& p
                              .arg(line)
                              .arg(QString::fromUtf8(e.what())));
         }
-        Console::err(QStringLiteral("%1 第 %2 行已打印").arg(values.name).arg(line));
+        Console::err(
+            QStringLiteral("%1 第 %2 行已打印（打印任务 %3）").arg(values.name).arg(line).arg(outcome.jobId));
         progress.update(r + 1, values.rows.size());
     }
     Console::err(QStringLiteral("已在打印机“%1”上打印 %2 张票据").arg(printer).arg(printed));
+    return submitted;
+}
+
+// Waits until every job has left the printer's queue; a job cancelled or aborted there (or one
+// the printing system no longer knows) fails the command, naming its row.
+void waitForJobs(const ValuesFile& values, const QString& printer, const QList<SubmittedRow>& rows) {
+    QStringList failed;
+    for (const SubmittedRow& row : rows) {
+        PrintJobState state = Printing::instance().jobState(printer, row.jobId);
+        while (!PrintJobHasLeftQueue(state)) {
+            QThread::msleep(300);
+            state = Printing::instance().jobState(printer, row.jobId);
+        }
+        if (state != PrintJobState::Completed)
+            failed << QStringLiteral("第 %1 行（打印任务 %2：%3）")
+                          .arg(row.line)
+                          .arg(row.jobId)
+                          .arg(PrintJobStateText(state));
+    }
+    if (!failed.isEmpty())
+        throw CommandError::failure(QStringLiteral("%1 中有打印任务没有打印完成：%2。这些行已记录为已打印，"
+                                                   "请检查纸张，需要时用 tarvel void 作废它们的打印记录。")
+                                        .arg(values.name, failed.join(QStringLiteral("、"))));
+    Console::err(QStringLiteral("打印任务都已打印完成"));
 }
 
 } // namespace
@@ -215,7 +264,8 @@ int print(const QStringList& args) {
            {QStringLiteral("values"), QString(), QStringLiteral("FILE")},
            {QStringLiteral("printer"), QString(), QStringLiteral("NAME")},
            {QStringLiteral("pdf"), QString(), QStringLiteral("OUT")},
-           {QStringLiteral("dry-run"), QString()}},
+           {QStringLiteral("dry-run"), QString()},
+           {QStringLiteral("wait"), QString()}},
           kHelp, 0, 0);
     if (a.helpShown)
         return 0;
@@ -227,6 +277,9 @@ int print(const QStringList& args) {
     const bool printer = a.isSet(QStringLiteral("printer"));
     if (int(dry) + int(pdf) + int(printer) > 1)
         throw CommandError::usage(QStringLiteral("--printer、--pdf 和 --dry-run 只能选一个"));
+    const bool wait = a.isSet(QStringLiteral("wait"));
+    if (wait && (dry || pdf))
+        throw CommandError::usage(QStringLiteral("--wait 只用于在打印机上打印"));
 
     BillStore store;
     store.reloadTypeNames();
@@ -248,8 +301,12 @@ int print(const QStringList& args) {
         dryRun(prepared, rows);
     else if (pdf)
         writePdf(prepared, rows, a.value(QStringLiteral("pdf")));
-    else
-        printRows(prepared, values, printerName);
+    else {
+        const QList<SubmittedRow> submitted =
+            printRows(prepared, values, printerName, BillJobTitle(store.typeNames(), prepared.entry));
+        if (wait)
+            waitForJobs(values, printerName, submitted);
+    }
     return 0;
 }
 

@@ -240,6 +240,7 @@ PrintOutcome PrintBatchRow(const BatchBill& bill, const QStringList& header, con
     print.background = bill.background;
     print.screenDpi = bill.screenDpi;
     print.moment = Clock::now();
+    print.jobTitle = bill.jobTitle;
     const PrintOutcome outcome = PrintFilledBill(print, setup);
     // The row keeps the values it printed with; the bill's advanced numbers belong to the next.
     row.filled.bill = printedValues;

@@ -29,6 +29,7 @@ struct BatchBill {
     FilledBill blank;
     QImage background;
     int screenDpi = 96;
+    QString jobTitle; // the title of its print jobs (BillJobTitle); the page's bill name when empty
 
     // Loads the working template of the entry (the working template is replaced). Throws
     // StoreError or TemplateError.

@@ -28,20 +28,31 @@ PrintOutcome PrintFilledBill(FilledBillPrint& print, const PrintJobSetup& setup)
     CheckPrintFonts(bill);
     CheckPrintDefine def = CheckPrintDefine::fromPage(bill.page);
     def.items = bill.items;
+    const QString refusal =
+        QueueRefusal(setup.printerName, Printing::instance().queueState(setup.printerName));
+    if (!refusal.isEmpty())
+        return {PrintOutcome::NotPrinted, refusal};
+    const QString title =
+        print.jobTitle.isEmpty() ? QStringLiteral("打印票据：") + def.billName : print.jobTitle;
     const auto sendJob = [&](QString* error) {
-        std::unique_ptr<PrintTarget> target =
-            beginPrintJob(def, setup, QStringLiteral("打印票据：") + def.billName, error);
-        if (!target)
-            return false;
+        std::unique_ptr<PrintTarget> target = beginPrintJob(def, setup, title, error);
+        if (!target) {
+            *error = JobRefusal(setup.printerName, *error);
+            return 0;
+        }
         QPainter painter;
         if (!painter.begin(target->device())) {
-            *error = QStringLiteral("打印机无法开始打印，票据未打印。");
-            return false;
+            *error = QStringLiteral("打印机无法开始打印，票据没有打印，也没有记录。");
+            return 0;
         }
         PaintFilledBill(painter, bill, PlacementFor(def, print.screenDpi), print.background, print.currency,
                         print.currencyShown);
         painter.end();
-        return target->finish(error);
+        QString why;
+        const int job = target->submit(&why);
+        if (job <= 0)
+            *error = JobRefusal(setup.printerName, why);
+        return job;
     };
     return PrintAndRecord(*print.entry, bill, print.currency, print.moment, sendJob, print.extras);
 }
@@ -97,7 +108,7 @@ bool WriteBillsPdf(const QString& file, const QList<PageOfBill>& pages, const QI
         }
         painter.end();
     }
-    const bool finished = target->finish(error);
+    const bool finished = target->submit(error) > 0;
     target.reset();
     if (!finished ||
         std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {

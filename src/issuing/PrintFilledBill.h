@@ -25,6 +25,7 @@ struct FilledBillPrint {
     QImage background;  // the bill's background picture (null for none)
     int screenDpi = 96; // the resolution the items' boxes were taken at
     QDateTime moment;   // the print date of the history row
+    QString jobTitle;   // BillJobTitle(); the page's own bill name when empty
     PrintExtras extras; // the confirmation question and writes that go with the record
 };
 
@@ -32,10 +33,13 @@ struct FilledBillPrint {
 PrintPlacement PlacementFor(const CheckPrintDefine& def, int screenDpi);
 
 // Prints the bill on the printer of the setup (from SetUpPrintJob or a printer named by the
-// caller) so that nothing is printed unrecorded (PrintAndRecord): the history row and advanced
-// numbers are prepared, the job is painted and sent, and the records are committed once the
-// printing system accepted it. The outcome says what happened in the operator's words. Throws
-// TemplateError before anything is prepared when an item's font cannot be read.
+// caller) so that nothing is printed unrecorded (PrintAndRecord): the printer's queue is asked
+// first (one that refuses jobs, or is missing, stops the print before anything is prepared; a
+// paused one takes the job, so the caller asks the operator before), then the history row and
+// advanced numbers are prepared, the job is painted and submitted, and the records are
+// committed once the printing system returned a job id. The outcome says what happened in the
+// operator's words. Throws TemplateError before anything is prepared when an item's font cannot
+// be read.
 PrintOutcome PrintFilledBill(FilledBillPrint& print, const PrintJobSetup& setup);
 
 // One filled bill of a page: its values and the currency they are shown in.

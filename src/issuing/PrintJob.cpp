@@ -73,3 +73,44 @@ QString CalibrationMark(int offsetX, int offsetY) {
     };
     return QStringLiteral("已校准 %1/%2").arg(signedText(offsetX), signedText(offsetY));
 }
+
+QString BillJobTitle(const QStringList& typeNames, const MainItemFlag& entry) {
+    const QString type = typeNames.value(entry.typeIndex);
+    return QStringLiteral("打印票据：") + (type.isEmpty() ? QString() : type + QLatin1Char('/')) +
+           entry.billName;
+}
+
+namespace {
+QString notRecorded(const QString& what) {
+    return what == QStringLiteral("票据") ? QStringLiteral("，票据没有打印，也没有记录。")
+                                          : QStringLiteral("，%1没有打印。").arg(what);
+}
+QString withReason(const QString& text, const QString& reason) {
+    return reason.isEmpty() ? text : text + QStringLiteral("（") + reason + QStringLiteral("）");
+}
+} // namespace
+
+QString QueueRefusal(const QString& printer, const PrinterQueueState& state, const QString& what) {
+    switch (state.kind) {
+    case PrinterQueueState::Ready:
+    case PrinterQueueState::Paused:
+        return {};
+    case PrinterQueueState::NotAccepting:
+        return JobRefusal(printer, withReason(QStringLiteral("打印机不接受新的打印任务"), state.reason),
+                          what);
+    case PrinterQueueState::Missing:
+        return QStringLiteral("找不到打印机“%1”").arg(printer) + notRecorded(what);
+    case PrinterQueueState::Unreachable:
+        return QStringLiteral("无法向打印机“%1”查询状态：%2").arg(printer, state.reason) + notRecorded(what);
+    }
+    return {};
+}
+
+QString PausedQueueQuestion(const QString& printer, const PrinterQueueState& state, const QString& what) {
+    return withReason(QStringLiteral("打印机“%1”已暂停").arg(printer), state.reason) +
+           QStringLiteral("。%1会在打印队列中等待，直到打印机恢复后才打印出来。\n仍然打印吗？").arg(what);
+}
+
+QString JobRefusal(const QString& printer, const QString& why, const QString& what) {
+    return QStringLiteral("打印机“%1”拒绝了打印任务：%2").arg(printer, why) + notRecorded(what);
+}

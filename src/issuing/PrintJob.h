@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Printing.h"
+#include "store/MainItemFlag.h"
 #include "templates/TemplateItem.h"
 
 #include <QList>
@@ -62,3 +63,18 @@ void ApplyPrinterOffset(QPainter& painter, int offsetX, int offsetY, int dpiX, i
 
 // "已校准 +15/-7": the mark of a test print on a calibrated printer; empty without calibration.
 QString CalibrationMark(int offsetX, int offsetY);
+
+// "打印票据：转帐支票/工资": a bill's print job is titled with the type and name the bill has in the
+// store, which the operator sees in the printer's queue.
+QString BillJobTitle(const QStringList& typeNames, const MainItemFlag& entry);
+
+// Why a print cannot go to the printer's queue as it stands now ("打印机“Q”拒绝了打印任务：打印机不
+// 接受新的打印任务（…），票据没有打印，也没有记录。"), or empty when the queue takes jobs (a paused
+// queue takes them: they wait). what names what would have printed ("票据").
+QString QueueRefusal(const QString& printer, const PrinterQueueState& state,
+                     const QString& what = QStringLiteral("票据"));
+// The question before a job goes to a paused queue, where it would wait until the queue resumes.
+QString PausedQueueQuestion(const QString& printer, const PrinterQueueState& state,
+                            const QString& what = QStringLiteral("票据"));
+// What the operator is told when the printing system refused a submitted job.
+QString JobRefusal(const QString& printer, const QString& why, const QString& what = QStringLiteral("票据"));

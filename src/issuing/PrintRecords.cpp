@@ -28,13 +28,14 @@ QString PrintDateText(const QDateTime& moment) {
     return moment.toString(QStringLiteral("yyyy'年'MM'月'dd'日'    HH:mm:ss"));
 }
 
-void AppendHistoryRecord(const QString& table, int currency, const FilledBill& bill,
-                         const QDateTime& moment) {
+qint64 AppendHistoryRecord(const QString& table, int currency, const FilledBill& bill,
+                           const QDateTime& moment) {
     const QSqlDatabase db = Database::get(Db::Bill);
     const QVariant last = Sql::scalar(
         db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1").arg(q(kHistoryNumber), q(table)));
     QStringList cols{kHistoryNumber, kPrintDate, kCurrency};
-    QVariantList values{last.toLongLong() + 1, PrintDateText(moment), currency};
+    const qint64 number = last.toLongLong() + 1;
+    QVariantList values{number, PrintDateText(moment), currency};
     for (const QString& c : Sql::columnNames(db, table)) {
         if (cols.contains(c))
             continue;
@@ -42,6 +43,7 @@ void AppendHistoryRecord(const QString& table, int currency, const FilledBill& b
         values << bill.valueOf(c);
     }
     Sql::insertRow(db, table, cols, values);
+    return number;
 }
 
 QList<int> RememberedItems(const FilledBill& bill) {
@@ -116,7 +118,7 @@ PendingPrintRecord::PendingPrintRecord(const MainItemFlag& entry, FilledBill& bi
     }
     FilledBill advanced = bill;
     AdvanceNumbers(advanced);
-    AppendHistoryRecord(entry.historyTable, currency, bill, moment);
+    m_historyNumber = AppendHistoryRecord(entry.historyTable, currency, bill, moment);
     SaveRememberedItems(entry.autoTable, advanced);
     m_advanced = advanced.values;
 }
@@ -131,7 +133,7 @@ void RecordPrintedBill(const MainItemFlag& entry, FilledBill& bill, int currency
 }
 
 PrintOutcome PrintAndRecord(const MainItemFlag& entry, FilledBill& bill, int currency,
-                            const QDateTime& moment, const std::function<bool(QString* error)>& sendJob,
+                            const QDateTime& moment, const std::function<int(QString* error)>& sendJob,
                             const PrintExtras& extras) {
     std::optional<PendingPrintRecord> record;
     try {
@@ -142,17 +144,19 @@ PrintOutcome PrintAndRecord(const MainItemFlag& entry, FilledBill& bill, int cur
         return {PrintOutcome::NotPrinted, QStringLiteral("票据未打印：打印记录无法写入。\n") + e.message()};
     }
     QString error;
-    if (!sendJob(&error)) {
+    const int job = sendJob(&error);
+    if (job <= 0) {
         record.reset();
         return {PrintOutcome::NotPrinted, error};
     }
-    if (extras.confirm && !extras.confirm()) {
+    if (extras.confirm && !extras.confirm(job)) {
         record.reset();
-        return {PrintOutcome::NotConfirmed, {}};
+        return {PrintOutcome::NotConfirmed, {}, job};
     }
     try {
+        const qint64 number = record->historyNumber();
         record->commit(bill);
-        return {PrintOutcome::Recorded, {}};
+        return {PrintOutcome::Recorded, {}, job, number};
     } catch (const StoreError& e) {
         record.reset();
         QString message = QStringLiteral("票据已打印，但打印记录未能保存：") + e.message();
@@ -164,6 +168,6 @@ PrintOutcome PrintAndRecord(const MainItemFlag& entry, FilledBill& bill, int cur
         } catch (const StoreError&) {
             message += QStringLiteral("\n填写的内容仍在窗口中，请在数据库可以写入后保存为预开票。");
         }
-        return {PrintOutcome::PrintedUnrecorded, message};
+        return {PrintOutcome::PrintedUnrecorded, message, job};
     }
 }

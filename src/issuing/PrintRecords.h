@@ -19,9 +19,9 @@ QString PrintDateText(const QDateTime& moment);
 
 // Appends a history row: the sequence number after the last row's (1 for an empty table), the
 // print date, the currency and, for every item column, the stored value of the active item of
-// that name (empty when it is not active).
-void AppendHistoryRecord(const QString& historyTable, int currency, const FilledBill& bill,
-                         const QDateTime& moment);
+// that name (empty when it is not active). Returns the row's number.
+qint64 AppendHistoryRecord(const QString& historyTable, int currency, const FilledBill& bill,
+                           const QDateTime& moment);
 
 // Indexes of the remembered items: passwords, automatic numbers and fixed texts, in order.
 QList<int> RememberedItems(const FilledBill& bill);
@@ -55,10 +55,13 @@ public:
     // Makes the records permanent and gives the bill its advanced numbers. Throws StoreError when
     // the commit fails; the records are then rolled back and the bill keeps its values.
     void commit(FilledBill& bill);
+    // The history number the record takes.
+    qint64 historyNumber() const { return m_historyNumber; }
 
 private:
     Sql::Transaction m_tx;
     QStringList m_advanced;
+    qint64 m_historyNumber = 0;
 };
 
 // Prepares and commits at once: for callers that record a print made elsewhere.
@@ -73,21 +76,25 @@ struct PrintOutcome {
         NotConfirmed       // the operator said the bill did not come out right: nothing recorded
     };
     Kind kind = NotPrinted;
-    QString message; // for everything but Recorded: what happened, in the operator's words
+    QString message;          // for everything but Recorded: what happened, in the operator's words
+    int jobId = 0;            // the printing system's id of the job, once it accepted it
+    qint64 historyNumber = 0; // the history row written, when Recorded
 };
 
 // Sends one bill to the printer so that nothing is printed unrecorded: the records are prepared
-// first, then sendJob paints and submits the job (false with the reason when the printing system
-// refuses it), and the records are committed once the job was accepted. When that last commit
-// fails, the filled values are kept as a pre-bill where the store still allows it.
+// first, then sendJob paints and submits the job and returns the id the printing system gave it
+// (0 with the reason when it refused the job or could not be reached), and the records are
+// committed only once there is an id. When that last commit fails, the filled values are kept as
+// a pre-bill where the store still allows it.
 //
-// extras.confirm, when set, is asked after the job was accepted and before anything is committed:
-// false records nothing and advances no number. extras.alsoRecord runs inside the same
-// transaction, for writes that belong with the record (voiding the record a reprint replaces).
+// extras.confirm, when set, is asked with the job's id after the job was accepted and before
+// anything is committed: false records nothing and advances no number. extras.alsoRecord runs
+// inside the same transaction, for writes that belong with the record (voiding the record a
+// reprint replaces).
 struct PrintExtras {
-    std::function<bool()> confirm;
+    std::function<bool(int jobId)> confirm;
     std::function<void()> alsoRecord;
 };
 PrintOutcome PrintAndRecord(const MainItemFlag& entry, FilledBill& bill, int currency,
-                            const QDateTime& moment, const std::function<bool(QString* error)>& sendJob,
+                            const QDateTime& moment, const std::function<int(QString* error)>& sendJob,
                             const PrintExtras& extras = {});

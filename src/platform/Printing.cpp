@@ -7,6 +7,8 @@
 #include <QPageSize>
 #include <QPdfWriter>
 
+#include <functional>
+
 namespace {
 std::unique_ptr<Printing>& slot() {
     static std::unique_ptr<Printing> s;
@@ -15,8 +17,8 @@ std::unique_ptr<Printing>& slot() {
 
 class PdfTarget : public PrintTarget {
 public:
-    PdfTarget(const QString& file, const PrintJobSetup& setup, int dpi)
-        : m_writer(file), m_file(file), m_isNew(!QFile::exists(file)) {
+    PdfTarget(const QString& file, const PrintJobSetup& setup, int dpi, std::function<int()> numberJob)
+        : m_writer(file), m_file(file), m_isNew(!QFile::exists(file)), m_numberJob(std::move(numberJob)) {
         m_writer.setTitle(setup.title);
         m_writer.setCreator(QStringLiteral("Tarvel智能票据打印"));
         m_writer.setResolution(dpi);
@@ -28,23 +30,24 @@ public:
     QPaintDevice* device() override { return &m_writer; }
     int dpiX() const override { return m_writer.resolution(); }
     int dpiY() const override { return m_writer.resolution(); }
-    bool finish(QString* error) override {
+    int submit(QString* error) override {
         // The writer completes the file when the painter ends; an unwritable file shows here.
         if (!QFile::exists(m_file)) {
             if (error)
                 *error = QStringLiteral("无法写入文件：") + m_file;
-            return false;
+            return 0;
         }
         // A PDF goes where the operator wants it, for whom he wants: the user's umask holds.
         if (m_isNew)
             QFile::setPermissions(m_file, FileModes::exportPermissions());
-        return true;
+        return m_numberJob ? m_numberJob() : 1;
     }
 
 private:
     QPdfWriter m_writer;
     QString m_file;
     bool m_isNew;
+    std::function<int()> m_numberJob;
 };
 } // namespace
 
@@ -65,7 +68,46 @@ std::unique_ptr<PrintTarget> beginPdfJob(const QString& file, const PrintJobSetu
             *error = QStringLiteral("纸张尺寸无效");
         return nullptr;
     }
-    return std::make_unique<PdfTarget>(file, setup, dpi);
+    return std::make_unique<PdfTarget>(file, setup, dpi, nullptr);
+}
+
+QString PrintJobStateText(PrintJobState state) {
+    switch (state) {
+    case PrintJobState::Queued:
+        return QStringLiteral("排队");
+    case PrintJobState::Held:
+        return QStringLiteral("暂缓");
+    case PrintJobState::Printing:
+        return QStringLiteral("打印中");
+    case PrintJobState::Stopped:
+        return QStringLiteral("打印机已暂停");
+    case PrintJobState::Cancelled:
+        return QStringLiteral("已取消");
+    case PrintJobState::Aborted:
+        return QStringLiteral("出错");
+    case PrintJobState::Completed:
+        return QStringLiteral("已完成");
+    case PrintJobState::Unknown:
+        break;
+    }
+    return QStringLiteral("状态不明");
+}
+
+bool PrintJobHasLeftQueue(PrintJobState state) {
+    return state == PrintJobState::Completed || state == PrintJobState::Cancelled ||
+           state == PrintJobState::Aborted || state == PrintJobState::Unknown;
+}
+
+PrinterQueueState Printing::queueState(const QString&) {
+    return {};
+}
+
+PrintJobState Printing::jobState(const QString&, int) {
+    return PrintJobState::Completed;
+}
+
+QList<PrintJobEntry> Printing::jobs(const QString&) {
+    return {};
 }
 
 PdfPrinting::PdfPrinting(QString folder, int dpi) : m_folder(std::move(folder)), m_dpi(dpi) {}
@@ -82,5 +124,16 @@ std::unique_ptr<PrintTarget> PdfPrinting::begin(const PrintJobSetup& setup, QStr
     QDir().mkpath(m_folder);
     m_lastFile = QDir(m_folder).filePath(QStringLiteral("job%1.pdf").arg(++m_count));
     QFile::remove(m_lastFile);
-    return beginPdfJob(m_lastFile, setup, m_dpi, error);
+    if (setup.paperWidthTenths <= 0 || setup.paperLengthTenths <= 0)
+        return beginPdfJob(m_lastFile, setup, m_dpi, error);
+    const int id = m_count;
+    const PrintJobEntry entry{id, setup.printerName, setup.title, PrintJobState::Completed};
+    return std::make_unique<PdfTarget>(m_lastFile, setup, m_dpi, [this, entry] {
+        m_written << entry;
+        return entry.id;
+    });
+}
+
+QList<PrintJobEntry> PdfPrinting::jobs(const QString&) {
+    return m_written;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,16 +22,47 @@ struct PrintJobSetup {
     int offsetY = 0;
 };
 
-// One started job: paint on device() at its resolution, then finish() hands it to the printing
-// system. A job that is destroyed without finish() is aborted.
+// One started job: paint on device() at its resolution, end the painter, then submit() hands the
+// pages to the printing system. A job that is destroyed without submit() never reaches it.
 class PrintTarget {
 public:
     virtual ~PrintTarget() = default;
     virtual QPaintDevice* device() = 0;
     virtual int dpiX() const = 0;
     virtual int dpiY() const = 0;
-    // False when the printing system refused the job; error then tells why.
-    virtual bool finish(QString* error) = 0;
+    // The id the printing system gave the job once it took it (above 0), or 0 when it refused
+    // the job or could not be reached; *error then says why in the operator's words. Only an id
+    // means the job was accepted.
+    virtual int submit(QString* error) = 0;
+};
+
+// What the printing system says of a queue before a job goes to it.
+struct PrinterQueueState {
+    enum Kind {
+        Ready,        // accepting jobs and printing them
+        Paused,       // accepting jobs, but they wait until the queue is resumed
+        NotAccepting, // refuses every new job
+        Missing,      // no such queue
+        Unreachable   // the printing system did not answer
+    };
+    Kind kind = Ready;
+    QString reason; // the queue's own message (why it is paused or refuses), may be empty
+};
+
+// Where a submitted job stands, as the printing system reports it.
+enum class PrintJobState { Queued, Held, Printing, Stopped, Cancelled, Aborted, Completed, Unknown };
+
+// "排队", "打印中", "已完成", "已取消", "出错" and the like: the state as the operator reads it.
+QString PrintJobStateText(PrintJobState state);
+// Completed, cancelled, aborted or unknown: the job will not come out (any more) than it has.
+bool PrintJobHasLeftQueue(PrintJobState state);
+
+// A job as the printing system lists it: for finding a job again by its title.
+struct PrintJobEntry {
+    int id = 0;
+    QString printer;
+    QString title;
+    PrintJobState state = PrintJobState::Unknown;
 };
 
 // Printing goes through this interface: the real one drives the system's printers, a PDF file
@@ -42,6 +74,12 @@ public:
     virtual QString defaultPrinter() = 0;
     // Null on failure, with the reason in error.
     virtual std::unique_ptr<PrintTarget> begin(const PrintJobSetup& setup, QString* error) = 0;
+    // The queue's state now; a printing system without queues is always ready.
+    virtual PrinterQueueState queueState(const QString& printer);
+    // The state of a job it accepted; without queues a job is completed once submitted.
+    virtual PrintJobState jobState(const QString& printer, int jobId);
+    // Every job the printing system still knows of on that printer, finished ones included.
+    virtual QList<PrintJobEntry> jobs(const QString& printer);
 
     static Printing& instance();
     // Takes ownership; tests replace the printing system with a PDF writer.
@@ -59,6 +97,8 @@ public:
     QStringList printers() override;
     QString defaultPrinter() override;
     std::unique_ptr<PrintTarget> begin(const PrintJobSetup& setup, QString* error) override;
+    // The files written so far, as completed jobs numbered from 1 and titled as their documents.
+    QList<PrintJobEntry> jobs(const QString& printer) override;
     QString lastFile() const { return m_lastFile; }
 
 private:
@@ -66,4 +106,5 @@ private:
     int m_dpi;
     int m_count = 0;
     QString m_lastFile;
+    QList<PrintJobEntry> m_written;
 };

@@ -110,5 +110,10 @@ bool TestPrintTemplate(CheckPrintDefine& def, const QImage& background, int back
                 drawTestPrintItem(painter, item, h, v);
         painter.end();
     }
-    return target->finish(error);
+    QString why;
+    if (target->submit(&why) > 0)
+        return true;
+    if (error)
+        *error = JobRefusal(setup.printerName, why, QStringLiteral("测试页"));
+    return false;
 }

@@ -26,6 +26,7 @@ void drawTestPrintItem(QPainter& painter, const TemplateItem& item, int dpiX, in
 // Prints every printed item of the definition with its test text, the bill placed at the margins.
 // With the print-background flag set the background picture (made at backgroundDpi, null for
 // none) is printed too, from the paper's top-left corner. The setup comes from SetUpPrintJob; the
-// printer's resolution is read into def. Returns false with the reason in *error.
+// printer's resolution is read into def. True once the printing system accepted the job; false
+// with the reason in *error.
 bool TestPrintTemplate(CheckPrintDefine& def, const QImage& background, int backgroundDpi,
                        const PrintJobSetup& setup, QString* error);

@@ -374,7 +374,7 @@ void TestCommandLine::printerRunRecordsConsecutiveNumbers() {
              qPrintable(v.out));
 
     // Both jobs reached the queue.
-    QVERIFY(!PdfPages::awaitCupsPdf(out, before, u8("打印票据：测试支票"), 60000).isEmpty());
+    QVERIFY(!PdfPages::awaitCupsPdf(out, before, u8("打印票据：支票/测试支票"), 60000).isEmpty());
 }
 
 void TestCommandLine::backupRoundTripIntoAnEmptyFolder() {

@@ -7,11 +7,11 @@
 #include "issuing/ui/TMakeBillForm.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/CupsPrinting.h"
 #include "platform/Fonts.h"
 #include "platform/Printing.h"
 #include "platform/Settings.h"
 #include "platform/SpreadsheetReader.h"
-#include "platform/ui/CupsPrinting.h"
 #include "query/ui/HistoryListModel.h"
 #include "query/ui/TQueryForm.h"
 #include "reference/ReferenceTable.h"
@@ -594,7 +594,7 @@ void TestJourney::printThePreBillThroughCups() {
     m_main->issueButton->click();
     QVERIFY(*filling);
 
-    const QString arrived = PdfPages::awaitCupsPdf(out, before, u8("打印票据：") + kBillName, 60000);
+    const QString arrived = PdfPages::awaitCupsPdf(out, before, u8("打印票据：支票/") + kBillName, 60000);
     QVERIFY2(!arrived.isEmpty(), "the job arrived in ~/PDF");
     // The queue's PDF carries glyphs without text: the ink must stand where the direct print put it.
     const QRect cups = PdfPages::inkBounds(arrived);

@@ -175,7 +175,8 @@ private slots:
         QCOMPARE(first.done(), 6);
         QCOMPARE(first.lastRow(), 6);
         QCOMPARE(first.failure().kind, PrintOutcome::NotPrinted);
-        QCOMPARE(first.failure().message, u8("打印机缺纸"));
+        QCOMPARE(first.failure().message,
+                 u8("打印机“PDF”拒绝了打印任务：打印机缺纸，票据没有打印，也没有记录。"));
         QCOMPARE(history(), (QStringList{"0100", "0101", "0102", "0103", "0104", "0105"}));
         QCOMPARE(storedNumber(), QStringLiteral("0106"));
         for (int r = 0; r < 6; ++r) {
@@ -184,7 +185,7 @@ private slots:
             QVERIFY(!rows[r].chosen);
         }
         QCOMPARE(rows[6].state, BatchRow::State::Failed);
-        QCOMPARE(rows[6].message, u8("打印机缺纸"));
+        QCOMPARE(rows[6].message, u8("打印机“PDF”拒绝了打印任务：打印机缺纸，票据没有打印，也没有记录。"));
         QVERIFY(rows[6].chosen);
         QCOMPARE(rows[7].state, BatchRow::State::Ready);
         QCOMPARE(PrintedLines(rows), (QStringList{"2", "3", "4", "5", "6", "7"}));

@@ -136,7 +136,7 @@ private:
         QPainter painter(target->device());
         PaintFilledBill(painter, b, place, background, 0, false);
         painter.end();
-        return target->finish(&error) ? file : QString();
+        return target->submit(&error) > 0 ? file : QString();
     }
 
     PrintPlacement placement(int left, int top, bool background = false) {

@@ -163,7 +163,7 @@ private slots:
         const int number = b.bill.indexOf(u8("编号"));
         int asked = 0;
         PrintExtras extras;
-        extras.confirm = [&] {
+        extras.confirm = [&](int) {
             ++asked;
             // While the question is open nothing is recorded yet.
             const OtherConnection looker(Database::filePath(Db::Bill));
@@ -188,7 +188,7 @@ private slots:
         if (child == 0) {
             // The child prints and is killed while the operator is being asked.
             PrintExtras extras;
-            extras.confirm = [] {
+            extras.confirm = [](int) {
                 ::kill(::getpid(), SIGKILL);
                 return true;
             };

@@ -2,6 +2,7 @@
 
 #include "issuing/PrintJob.h"
 #include "issuing/PrinterCalibration.h"
+#include "issuing/ui/SetUpPrintJob.h"
 #include "platform/Printing.h"
 #include "platform/ui/Prompter.h"
 
@@ -171,6 +172,8 @@ void TPrinterCalibrationForm::printSheet() {
     setup.title = QStringLiteral("打印机校准页：") + printer();
     setup.paperWidthTenths = paperWidthBox->value() * 10;
     setup.paperLengthTenths = paperLengthBox->value() * 10;
+    if (!ConfirmPrinterQueue(this, setup.printerName, QStringLiteral("校准页")))
+        return;
     QString error;
     std::unique_ptr<PrintTarget> target = Printing::instance().begin(setup, &error);
     if (!target) {
@@ -187,8 +190,8 @@ void TPrinterCalibrationForm::printSheet() {
                                        setup.paperLengthTenths, printer());
         painter.end();
     }
-    if (!target->finish(&error))
-        Prompter::instance().error(this, QStringLiteral("无法打印校准页：") + error);
+    if (target->submit(&error) <= 0)
+        Prompter::instance().error(this, JobRefusal(setup.printerName, error, QStringLiteral("校准页")));
 }
 
 void TPrinterCalibrationForm::computeOffset() {

@@ -9,10 +9,13 @@
 #include "issuing/ui/TPrintPreviewForm.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
+#include "platform/ui/PrintJobFollower.h"
 #include "platform/ui/Prompter.h"
 #include "store/VoidedRecords.h"
 
 #include <algorithm>
+
+int BillPrintCommands::confirmWaitMs = 60000;
 
 BillPrintCommands::BillPrintCommands(QWidget* window, BillInFilling& filling,
                                      std::function<void()> refreshPreBills)
@@ -88,6 +91,8 @@ void BillPrintCommands::exportPdf() {
 }
 
 void BillPrintCommands::printWith(const PrintJobSetup& setup) {
+    if (!ConfirmPrinterQueue(m_window, setup.printerName))
+        return;
     guarded(m_window, [&] {
         FilledBillPrint print;
         print.entry = &m_filling.entry;
@@ -97,9 +102,10 @@ void BillPrintCommands::printWith(const PrintJobSetup& setup) {
         print.background = m_filling.picture.background();
         print.screenDpi = m_filling.screenDpi;
         print.moment = Clock::now();
+        print.jobTitle = BillJobTitle(m_filling.typeNames, m_filling.entry);
         if (Settings::confirmAfterPrint())
-            print.extras.confirm = [this] {
-                return Prompter::instance().question(m_window, QStringLiteral("票据是否已正确打印？"));
+            print.extras.confirm = [this, &setup](int jobId) {
+                return confirmPrinted(setup.printerName, jobId);
             };
         if (m_replaces)
             print.extras.alsoRecord = [this] {
@@ -113,5 +119,48 @@ void BillPrintCommands::printWith(const PrintJobSetup& setup) {
             m_refreshPreBills();
         if (outcome.kind != PrintOutcome::Recorded && outcome.kind != PrintOutcome::NotConfirmed)
             Prompter::instance().error(m_window, outcome.message);
+        if (outcome.kind == PrintOutcome::Recorded)
+            followJob(setup.printerName, outcome.jobId, outcome.historyNumber);
     });
+}
+
+bool BillPrintCommands::confirmPrinted(const QString& printer, int jobId) {
+    const PrintJobState state = WaitForPrintJob(m_window, printer, jobId, confirmWaitMs);
+    QString question = QStringLiteral("票据是否已正确打印？");
+    if (!PrintJobHasLeftQueue(state))
+        question += QStringLiteral("\n（%1，还没有打印完。）").arg(PrintJobStatusText(jobId, state));
+    else if (state != PrintJobState::Completed)
+        question += QStringLiteral("\n（%1。）").arg(PrintJobStatusText(jobId, state));
+    return Prompter::instance().question(m_window, question);
+}
+
+void BillPrintCommands::followJob(const QString& printer, int jobId, qint64 historyNumber) {
+    // Each job is followed until it leaves the queue, also when the next bill is printed meanwhile;
+    // the status line tells the latest job.
+    auto* follower = new PrintJobFollower(this, printer, jobId);
+    m_latestJob = jobId;
+    const QString historyTable = m_filling.entry.historyTable;
+    connect(follower, &PrintJobFollower::stateChanged, this, [this, jobId](PrintJobState state) {
+        if (m_showStatus && jobId == m_latestJob)
+            m_showStatus(PrintJobStatusText(jobId, state));
+    });
+    connect(follower, &PrintJobFollower::left, this,
+            [this, follower, jobId, historyNumber, historyTable](PrintJobState state) {
+                follower->deleteLater();
+                if (state != PrintJobState::Cancelled && state != PrintJobState::Aborted)
+                    return;
+                // The paper may have come out in part: the operator knows, the program does not.
+                const QString question =
+                    QStringLiteral("第 %1 号打印记录的打印任务 %2 %3，票据可能没有打印完整。\n"
+                                   "是否作废这条打印记录？（选“否”则保留记录）")
+                        .arg(historyNumber)
+                        .arg(jobId)
+                        .arg(state == PrintJobState::Cancelled ? QStringLiteral("已被取消")
+                                                               : QStringLiteral("出错中止"));
+                if (Prompter::instance().question(m_window, question))
+                    guarded(m_window, [&] {
+                        VoidedRecords::mark(historyTable, {historyNumber}, QStringLiteral("打印任务被取消"),
+                                            Clock::now());
+                    });
+            });
 }

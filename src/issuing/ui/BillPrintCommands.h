@@ -21,6 +21,11 @@ public:
 
     // The next print also voids that history record, in the same transaction (重打).
     void setReplaces(std::optional<qint64> replaces) { m_replaces = replaces; }
+    // Where the state of the last job is shown ("打印任务 12：排队"), as the printer reports it.
+    void setStatusShown(std::function<void(const QString&)> show) { m_showStatus = std::move(show); }
+
+    // How long 打印后确认 waits for a job to leave the queue before it asks anyway.
+    static int confirmWaitMs;
 
     // "打  印": asks for printer and page, then prints.
     void printBill();
@@ -37,9 +42,16 @@ private:
     // Checks that every item font can be read, then asks for printer and page; nothing when the
     // operator cancels. Throws TemplateError for an unreadable font.
     std::optional<PrintJobSetup> setUpJob();
+    // Shows where the recorded job stands until it has left the queue; a job cancelled or aborted
+    // there leaves the operator the choice to void its record.
+    void followJob(const QString& printer, int jobId, qint64 historyNumber);
+    // The question of 打印后确认, asked once the job has left the queue or the wait ran out.
+    bool confirmPrinted(const QString& printer, int jobId);
 
     QWidget* m_window;
     BillInFilling& m_filling;
     std::function<void()> m_refreshPreBills;
     std::optional<qint64> m_replaces;
+    std::function<void(const QString&)> m_showStatus;
+    int m_latestJob = 0;
 };

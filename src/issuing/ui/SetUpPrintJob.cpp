@@ -26,3 +26,15 @@ std::optional<PrintJobSetup> SetUpPrintJob(QWidget* parent, const CheckPrintDefi
     }
     return pageSetupFor(def, printer);
 }
+
+bool ConfirmPrinterQueue(QWidget* parent, const QString& printer, const QString& what) {
+    const PrinterQueueState state = Printing::instance().queueState(printer);
+    const QString refusal = QueueRefusal(printer, state, what);
+    if (!refusal.isEmpty()) {
+        Prompter::instance().error(parent, refusal);
+        return false;
+    }
+    if (state.kind == PrinterQueueState::Paused)
+        return Prompter::instance().question(parent, PausedQueueQuestion(printer, state, what));
+    return true;
+}

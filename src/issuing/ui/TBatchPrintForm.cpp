@@ -339,6 +339,10 @@ void TBatchPrintForm::startRun(bool askForPrinted) {
     std::optional<PrintJobSetup> setup;
     if (!guarded(this, [&] { setup = SetUpPrintJob(this, def); }) || !setup)
         return;
+    // Once for the run: a refusing queue is told before any row, a paused one is the operator's choice.
+    if (!ConfirmPrinterQueue(this, setup->printerName))
+        return;
+    m_bill->jobTitle = BillJobTitle(m_typeNames, m_entry);
     m_run.emplace(*m_bill, m_header, m_mapping, *setup, m_rows, queue);
     m_run->rowStarting = [this](int index) {
         progressLabel->setText(QStringLiteral("正在打印第 %1 / %2 张（数据第 %3 行）")

@@ -81,11 +81,16 @@ TMakeBillForm::TMakeBillForm(QWidget* parent) : QDialog(parent) {
     connect(preBillList, &PreBillList::menuAsked, this, &TMakeBillForm::openPreBillMenu);
     connect(preBillList->choosePreBillAction, &QAction::triggered, this, &TMakeBillForm::loadSelectedPreBill);
     m_commands = new BillPrintCommands(this, m_filling, [this] { preBillList->fill(); });
+    printStatusLabel = new QLabel(this);
+    printStatusLabel->setObjectName(QStringLiteral("printStatusLabel"));
+    m_commands->setStatusShown([this](const QString& text) { printStatusLabel->setText(text); });
 
     auto* top = new QHBoxLayout;
     top->setContentsMargins(8, 0, 0, 0); // the label keeps off the window's edge
     top->addWidget(currencyLabel);
     top->addWidget(currencySelector);
+    top->addSpacing(16);
+    top->addWidget(printStatusLabel);
     top->addStretch();
     top->addWidget(commandBar);
     auto* splitter = new QFrame(this);

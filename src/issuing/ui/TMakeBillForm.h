@@ -48,6 +48,7 @@ public:
     BillEditorOverlay* editors = nullptr;
     QLabel* currencyLabel = nullptr; // "币种:"
     QComboBox* currencySelector = nullptr;
+    QLabel* printStatusLabel = nullptr; // where the last print job stands ("打印任务 12：排队")
     QWidget* commandBar = nullptr;
     QPushButton* preBillButton = nullptr;    // "预 开 票"
     QPushButton* newBillButton = nullptr;    // "新 开 票"

@@ -6,7 +6,7 @@
 
 void runTestPrint(QWidget* parent, CheckPrintDefine def, const QImage& background, int backgroundDpi) {
     const std::optional<PrintJobSetup> setup = SetUpPrintJob(parent, def);
-    if (!setup)
+    if (!setup || !ConfirmPrinterQueue(parent, setup->printerName, QStringLiteral("测试页")))
         return;
     QString error;
     if (!TestPrintTemplate(def, background, backgroundDpi, *setup, &error))

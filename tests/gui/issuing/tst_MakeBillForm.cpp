@@ -8,10 +8,10 @@
 #include "issuing/ui/TPrintPreviewForm.h"
 #include "issuing/ui/UpDown.h"
 #include "platform/Clock.h"
+#include "platform/CupsPrinting.h"
 #include "platform/Fonts.h"
 #include "platform/Printing.h"
 #include "platform/Settings.h"
-#include "platform/ui/CupsPrinting.h"
 #include "reference/ReferenceTable.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -166,9 +166,9 @@ public:
             QPaintDevice* device() override { return m_t->device(); }
             int dpiX() const override { return m_t->dpiX(); }
             int dpiY() const override { return m_t->dpiY(); }
-            bool finish(QString* error) override {
+            int submit(QString* error) override {
                 *error = QStringLiteral("打印机报告错误");
-                return false;
+                return 0;
             }
             std::unique_ptr<PrintTarget> m_t;
         };
@@ -722,7 +722,9 @@ private slots:
         Printing::install(std::make_unique<FailingPrinting>(m_pdfDir.path()));
         m_prompter->clear();
         form->printButton->click();
-        QCOMPARE(m_prompter->texts(QStringLiteral("error")), QStringList{QStringLiteral("打印机报告错误")});
+        QCOMPARE(m_prompter->texts(QStringLiteral("error")),
+                 QStringList{QStringLiteral(
+                     "打印机“PDF”拒绝了打印任务：打印机报告错误，票据没有打印，也没有记录。")});
         QCOMPARE(Sql::rowCount(db, m_entry.historyTable), 1);
         QCOMPARE(value(*form, "编号"), QStringLiteral("0006"));
 
@@ -859,7 +861,7 @@ private slots:
         QCOMPARE(Sql::rowCount(Database::get(Db::Bill), m_entry.historyTable), 1);
 
         const QString arrived =
-            PdfPages::awaitCupsPdf(out, before, u8("打印票据：") + m_entry.billName, 60000);
+            PdfPages::awaitCupsPdf(out, before, u8("打印票据：支票/") + m_entry.billName, 60000);
         QVERIFY2(!arrived.isEmpty(), "the job arrived in ~/PDF");
 
         // The printer's fonts carry no text, so compare what is on the page with the same bill printed
