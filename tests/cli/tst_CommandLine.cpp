@@ -1,6 +1,7 @@
 // The command line driven as a user drives it from a shell: the real executable, its output,
 // its exit codes and what it leaves in the application folder.
 #include "exchange/BillDefineFile.h"
+#include "platform/CupsPrinting.h"
 #include "platform/SpreadsheetWriter.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
@@ -59,6 +60,7 @@ private slots:
     void badRowsAreRefusedAndNothingIsPrinted();
     void pdfPagesCarryTheTemplatesGeometry();
     void printerRunRecordsConsecutiveNumbers();
+    void refusedJobsAreNotRecordedAndWaitFollowsTheJobs();
     void backupRoundTripIntoAnEmptyFolder();
     void refusesWhileTheWindowsHoldTheFolder();
 
@@ -375,6 +377,75 @@ void TestCommandLine::printerRunRecordsConsecutiveNumbers() {
 
     // Both jobs reached the queue.
     QVERIFY(!PdfPages::awaitCupsPdf(out, before, u8("打印票据：支票/测试支票"), 60000).isEmpty());
+}
+
+void TestCommandLine::refusedJobsAreNotRecordedAndWaitFollowsTheJobs() {
+    importCheque(m_home->path());
+    CupsPrinting cups;
+    const QStringList printers = cups.printers();
+    for (const char* queue : {"BillPDF", "BillPDFRefusing", "BillPDFPaused"})
+        if (!printers.contains(QString::fromLatin1(queue)))
+            SKIP_WITHOUT_PRINTING_TOOLS("the CUPS test queues are missing (scripts/start-cups.sh)");
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const auto printTo = [&](const QString& printer) {
+        return QStringList{QStringLiteral("print"),
+                           QStringLiteral("--bill"),
+                           u8("支票/测试支票"),
+                           QStringLiteral("--values"),
+                           QStringLiteral("-"),
+                           QStringLiteral("--printer"),
+                           printer,
+                           QStringLiteral("--wait")};
+    };
+    const QByteArray rows = u8("金额\t编号\n100\tNo.0007\n").toUtf8();
+    const auto history = [&] {
+        return tarvel({QStringLiteral("history"), QStringLiteral("--bill"), u8("支票/测试支票"),
+                       QStringLiteral("--from"), today, QStringLiteral("--to"), today})
+            .out;
+    };
+
+    // Refused by the queue: exit 1 with CUPS's reason, no record, no number taken.
+    const Run refused = tarvel(printTo(QStringLiteral("BillPDFRefusing")), rows);
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(
+        refused.err.contains(u8("打印机“BillPDFRefusing”拒绝了打印任务：打印机不接受新的打印任务（测试队列："
+                                "拒绝一切任务）")) &&
+            refused.err.contains(u8("没有打印任何票据")),
+        qPrintable(refused.err));
+    QVERIFY2(!history().contains(QStringLiteral("No.0007")), qPrintable(history()));
+
+    // Accepted and waited for: the first record, the job completed.
+    const Run printed = tarvel(printTo(QStringLiteral("BillPDF")), rows);
+    QVERIFY2(printed.exitCode == 0, qPrintable(printed.err));
+    QVERIFY2(printed.err.contains(u8("打印任务都已打印完成")), qPrintable(printed.err));
+    QVERIFY2(history().contains(QStringLiteral("No.0007")), qPrintable(history()));
+
+    // A job cancelled in the queue while the command waits: exit 1 naming its row.
+    QList<int> before;
+    for (const PrintJobEntry& e : cups.jobs(QStringLiteral("BillPDFPaused")))
+        before << e.id;
+    QProcess waiting;
+    waiting.start(m_bin, QStringList{QStringLiteral("--home"), m_home->path()} +
+                             printTo(QStringLiteral("BillPDFPaused")));
+    QVERIFY(waiting.waitForStarted());
+    waiting.write(u8("金额\n300\n").toUtf8());
+    waiting.closeWriteChannel();
+    int job = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const PrintJobEntry& e : cups.jobs(QStringLiteral("BillPDFPaused")))
+                if (!before.contains(e.id) && e.title == u8("打印票据：支票/测试支票"))
+                    job = std::max(job, e.id);
+            return job > 0;
+        }(),
+        30000);
+    QTest::qWait(500);
+    QCOMPARE(waiting.state(), QProcess::Running);
+    QCOMPARE(QProcess::execute(QStringLiteral("cancel"), {QString::number(job)}), 0);
+    QVERIFY(waiting.waitForFinished(30000));
+    const QString err = QString::fromUtf8(waiting.readAllStandardError());
+    QCOMPARE(waiting.exitCode(), 1);
+    QVERIFY2(err.contains(u8("第 2 行（打印任务 %1：已取消）").arg(job)), qPrintable(err));
 }
 
 void TestCommandLine::backupRoundTripIntoAnEmptyFolder() {

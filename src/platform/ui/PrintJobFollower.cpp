@@ -17,8 +17,9 @@ void PrintJobFollower::poll() {
     if (!m_timer->isActive())
         return;
     const PrintJobState now = Printing::instance().jobState(m_printer, m_jobId);
-    if (now != m_state) {
+    if (now != m_state || !m_told) {
         m_state = now;
+        m_told = true;
         emit stateChanged(now);
     }
     if (PrintJobHasLeftQueue(now)) {

@@ -30,6 +30,7 @@ private:
     QString m_printer;
     int m_jobId;
     PrintJobState m_state = PrintJobState::Queued;
+    bool m_told = false; // the first state read is always told
     QTimer* m_timer;
 };
 

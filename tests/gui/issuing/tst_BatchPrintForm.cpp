@@ -173,6 +173,29 @@ private slots:
         QVERIFY(form->progressLabel->text().startsWith(u8("已停止")));
     }
 
+    // A queue that rejects jobs: the run does not start, nothing is recorded, no number is taken.
+    void refusingQueueStopsTheRunBeforeTheFirstBill() {
+        Printing::install(std::make_unique<CupsPrinting>());
+        if (!Printing::instance().printers().contains(QStringLiteral("BillPDFRefusing")))
+            SKIP_WITHOUT_PRINTING_TOOLS("the CUPS queue BillPDFRefusing is missing (scripts/start-cups.sh)");
+        Settings::setValue(QStringLiteral("Printer"), QStringLiteral("BillPDFRefusing"));
+        auto form = openAndReview(4);
+        QVERIFY(form);
+        QTest::mouseClick(form->printChosenButton, Qt::LeftButton);
+        QTRY_VERIFY(!form->running());
+        QVERIFY2(
+            m_prompter->lastText().startsWith(u8("打印机“BillPDFRefusing”拒绝了打印任务：打印机不接受新的打"
+                                                 "印任务（测试队列：拒绝一切任务）")),
+            qPrintable(m_prompter->lastText()));
+        QVERIFY(history().isEmpty());
+
+        // The next run on an accepting queue starts at the first number.
+        Settings::setValue(QStringLiteral("Printer"), QStringLiteral("BillPDF"));
+        QTest::mouseClick(form->printChosenButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->running(), 60000);
+        QCOMPARE(history().value(0), QStringLiteral("0100"));
+    }
+
     // 50 rows through the CUPS queue BillPDF: 50 jobs, 50 history rows, consecutive numbers.
     void fiftyBillsThroughTheCupsQueue() {
         Printing::install(std::make_unique<CupsPrinting>());

@@ -16,6 +16,7 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
+#include "store/VoidedRecords.h"
 #include "support/PdfPages.h"
 #include "support/PrintingTools.h"
 #include "support/TempAppFolder.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardPaths>
@@ -885,6 +887,70 @@ private slots:
                                 .arg(direct.top())
                                 .arg(direct.width())
                                 .arg(direct.height())));
+    }
+
+    // The queues of the test CUPS server: one rejects every job, one is stopped and keeps them.
+    void refusedPausedAndCancelledJobsInTheCupsQueue() {
+        Printing::install(std::make_unique<CupsPrinting>());
+        const QStringList printers = Printing::instance().printers();
+        if (!printers.contains(QStringLiteral("BillPDFRefusing")) ||
+            !printers.contains(QStringLiteral("BillPDFPaused")))
+            SKIP_WITHOUT_PRINTING_TOOLS("the CUPS queues BillPDFRefusing and BillPDFPaused are missing");
+        const QSqlDatabase db = Database::get(Db::Bill);
+        auto form = open();
+        enter(*form, "金额", QStringLiteral("12.50"), form->editors->amountEditor);
+
+        // Refused by the queue: told with CUPS's reason, nothing recorded.
+        Settings::setValue(QStringLiteral("Printer"), QStringLiteral("BillPDFRefusing"));
+        QTest::mouseClick(form->printButton, Qt::LeftButton);
+        QCOMPARE(m_prompter->texts(QStringLiteral("error")),
+                 QStringList{
+                     u8("打印机“BillPDFRefusing”拒绝了打印任务：打印机不接受新的打印任务（测试队列：拒绝一切"
+                        "任务），票据没有打印，也没有记录。")});
+        QCOMPARE(Sql::rowCount(db, m_entry.historyTable), 0);
+
+        // A stopped queue is asked about first; No prints nothing.
+        Settings::setValue(QStringLiteral("Printer"), QStringLiteral("BillPDFPaused"));
+        m_prompter->clear();
+        m_prompter->answers = {false};
+        QTest::mouseClick(form->printButton, Qt::LeftButton);
+        QVERIFY2(m_prompter->lastText().startsWith(u8("打印机“BillPDFPaused”已暂停（测试队列：已暂停）。")),
+                 qPrintable(m_prompter->lastText()));
+        QCOMPARE(Sql::rowCount(db, m_entry.historyTable), 0);
+
+        // Yes: the job waits in the queue and is the first record, its state on the status line.
+        const auto jobIds = [] {
+            QList<int> ids;
+            for (const PrintJobEntry& job : Printing::instance().jobs(QStringLiteral("BillPDFPaused")))
+                if (!PrintJobHasLeftQueue(job.state))
+                    ids << job.id;
+            return ids;
+        };
+        const QList<int> waitingBefore = jobIds();
+        m_prompter->answers = {true};
+        QTest::mouseClick(form->printButton, Qt::LeftButton);
+        QCOMPARE(Sql::rowCount(db, m_entry.historyTable), 1);
+        QCOMPARE(
+            Sql::scalar(db, u8("SELECT HistoryNumber FROM %1").arg(Sql::q(m_entry.historyTable))).toInt(), 1);
+        QList<int> waiting = jobIds();
+        for (int id : waitingBefore)
+            waiting.removeAll(id);
+        QCOMPARE(waiting.size(), 1);
+        const int job = waiting.first();
+        QTRY_COMPARE(form->printStatusLabel->text(), u8("打印任务 %1：排队").arg(job));
+
+        // Cancelled in the queue: the operator is asked and voids the record.
+        m_prompter->clear();
+        m_prompter->answers = {true};
+        QCOMPARE(QProcess::execute(QStringLiteral("cancel"), {QString::number(job)}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_prompter->texts(QStringLiteral("question")).isEmpty(), 10000);
+        QCOMPARE(
+            m_prompter->lastText(),
+            u8("第 1 号打印记录的打印任务 %1 已被取消，票据可能没有打印完整。\n是否作废这条打印记录？（选“否”"
+               "则保留记录）")
+                .arg(job));
+        QCOMPARE(VoidedRecords::of(m_entry.historyTable).value(1).reason, u8("打印任务被取消"));
+        QCOMPARE(form->printStatusLabel->text(), u8("打印任务 %1：已取消").arg(job));
     }
 
     void mainWindowOpensTheBill() {
