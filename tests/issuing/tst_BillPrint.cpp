@@ -394,6 +394,98 @@ private slots:
         QVERIFY(!QFile::exists(pdf + QStringLiteral(".part")));
     }
 
+    // Bills placed the classic way print exactly as they always have: every kind of item, every
+    // alignment with and without spacing, titles, small and large fonts, styles, several lines, a
+    // value drawn smaller to fit, margins and a background, written to a PDF and compared byte for
+    // byte, its creation time aside, with the file this route wrote before exact placement existed.
+    // TARVEL_RECORD_CLASSIC_PDF=1 writes the reference anew, for a deliberate change of the route.
+    void classicPdfIsUnchanged() {
+        FilledBill b;
+        b.page.width = 2300;
+        b.page.length = 1800;
+        b.page.leftMargin = 37;
+        b.page.topMargin = -21;
+        b.page.printBackground = true;
+        for (int a = 0; a < 9; ++a)
+            for (int spaced = 0; spaced < 2; ++spaced) {
+                TemplateItem it = item("文本", ItemType::Text, 100 + spaced * 1050, 60 + a * 110, 950, 95, a);
+                it.spacing = quint16(spaced * 33);
+                it.font = spaced ? u8("宋体-9") : u8("黑体-11-粗体");
+                it.box = ScreenRect(it, 96);
+                b.items << it;
+                b.values << u8("甲乙12 Ab");
+            }
+        const auto add = [&b](TemplateItem it, const QString& value) {
+            it.box = ScreenRect(it, 96);
+            b.items << it;
+            b.values << value;
+        };
+        TemplateItem capital = item("大写", ItemType::AmountCapital, 100, 1080, 1300, 90, 1);
+        capital.font = u8("楷体-14");
+        add(capital, QStringLiteral("12345.67"));
+        TemplateItem figures = item("小写", ItemType::AmountFigures, 1450, 1080, 700, 90, 8);
+        figures.spacing = 12;
+        add(figures, QStringLiteral("9876.5"));
+        TemplateItem grid = item("对格", ItemType::AmountGrid, 100, 1200, 900, 100, 0);
+        grid.spacing = 25;
+        add(grid, QStringLiteral("120034.05"));
+        add(item("号码", ItemType::DigitGrid, 1050, 1200, 900, 100, 2), QStringLiteral("0012345"));
+        TemplateItem date = item("年月日", ItemType::YearMonthDay, 100, 1330, 700, 90, 5);
+        date.printSuffix = true;
+        add(date, QStringLiteral("150308"));
+        add(item("时分", ItemType::MonthDayTime, 850, 1330, 700, 90, 0), QStringLiteral("12312359"));
+        add(item("年", ItemType::YearCapital, 1600, 1330, 500, 90, 3), QStringLiteral("2015"));
+        TemplateItem titled = item("收款人", ItemType::Text, 100, 1450, 1000, 90, 1);
+        titled.showTitle = true;
+        titled.showInput = true;
+        add(titled, u8("某某公司"));
+        TemplateItem small = item("小字", ItemType::Purpose, 1150, 1450, 500, 90, 5);
+        small.font = u8("宋体-6-下划线");
+        add(small, u8("货款"));
+        TemplateItem large = item("大字", ItemType::Text, 100, 1560, 900, 200, 4);
+        large.font = u8("宋体-36");
+        add(large, u8("壹"));
+        TemplateItem lines = item("多行", ItemType::Text, 1050, 1560, 500, 200, 6);
+        lines.font = u8("宋体-10-斜体");
+        add(lines, u8("第一行\r\n第二行很长很长很长很长很长"));
+        TemplateItem shrunk = item("缩小", ItemType::Text, 1600, 1560, 300, 90, 1);
+        shrunk.font = u8("宋体-12-超出缩小");
+        add(shrunk, u8("放不下的一段文字"));
+        BillPicture picture;
+        picture.build(b, 96);
+
+        QImage background(230, 180, QImage::Format_RGB32);
+        background.fill(QColor(230, 240, 230));
+        const QString pdf = m_dir.filePath(QStringLiteral("classic.pdf"));
+        QString error;
+        QVERIFY2(WriteBillsPdf(pdf, {PageOfBill{&b, 0}}, background, false, 96, &error), qPrintable(error));
+        const auto withoutDate = [](QByteArray bytes) {
+            static const QRegularExpression date(QStringLiteral("/CreationDate \\(D:[0-9Z+'-]*\\)"));
+            return QString::fromLatin1(bytes).remove(date).toLatin1();
+        };
+        QFile written(pdf);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        const QString referencePath = QStringLiteral(TARVEL_TEST_DATA "/classic-bill.pdf");
+        if (qEnvironmentVariableIntValue("TARVEL_RECORD_CLASSIC_PDF") == 1) {
+            QFile out(referencePath);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes);
+        }
+        QFile reference(referencePath);
+        QVERIFY2(reference.open(QIODevice::ReadOnly), qPrintable(referencePath));
+        const QByteArray expected = withoutDate(reference.readAll());
+        const QByteArray actual = withoutDate(bytes);
+        if (actual != expected) {
+            qsizetype at = 0;
+            while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
+                ++at;
+            QFAIL(qPrintable(QStringLiteral("the classic PDF differs from the reference from byte %1 on: %2")
+                                 .arg(at)
+                                 .arg(QString::fromLatin1(actual.mid(std::max<qsizetype>(0, at - 40), 80)))));
+        }
+    }
+
     void screenShowsEveryPrintedValue() {
         // An item at the left edge of the picture is drawn too.
         FilledBill b;
