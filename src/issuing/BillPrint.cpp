@@ -1,6 +1,7 @@
 #include "issuing/BillPrint.h"
 
 #include "issuing/Conversion.h"
+#include "templates/ExactRender.h"
 #include "templates/RenderEngine.h"
 #include "templates/TemplateError.h"
 
@@ -35,18 +36,30 @@ void PaintFilledBill(QPainter& painter, const FilledBill& bill, const PrintPlace
                      const QImage& background, int currency, bool currencyShown) {
     painter.save();
     ApplyPrinterOffset(painter, place.offsetX, place.offsetY, place.dpiX, place.dpiY);
-    if (place.printBackground && !background.isNull())
-        painter.drawImage(
-            QRect(0, 0, place.pageWidth * place.dpiX / 254, place.pageLength * place.dpiY / 254), background);
+    const bool exact = bill.placement == Placement::Exact;
+    if (place.printBackground && !background.isNull()) {
+        if (exact)
+            painter.drawImage(
+                QRectF(0, 0, place.pageWidth * place.dpiX / 254.0, place.pageLength * place.dpiY / 254.0),
+                background);
+        else
+            painter.drawImage(
+                QRect(0, 0, place.pageWidth * place.dpiX / 254, place.pageLength * place.dpiY / 254),
+                background);
+    }
     painter.setPen(Qt::black);
     for (int i = 0; i < bill.count(); ++i) {
         const TemplateItem& item = bill.items.at(i);
         const QString& value = bill.values.at(i);
         if (value.isEmpty() || !item.printed)
             continue;
-        DrawItemValue(painter, item,
-                      FormatItemValue(item.type, value, item.printSuffix, currency, currencyShown),
-                      PrintRect(item.box, place), place.dpiX);
+        const QString text = FormatItemValue(item.type, value, item.printSuffix, currency, currencyShown);
+        if (exact)
+            DrawItemValueExact(painter, item, text,
+                               ExactValueBox(item, place.dpiX, place.dpiY, place.leftMargin, place.topMargin),
+                               place.dpiX, place.dpiY);
+        else
+            DrawItemValue(painter, item, text, PrintRect(item.box, place), place.dpiX);
     }
     painter.restore();
 }

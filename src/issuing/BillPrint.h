@@ -30,7 +30,9 @@ PixelRect PrintRect(const PixelRect& screenBox, const PrintPlacement& place);
 void CheckPrintFonts(const FilledBill& bill);
 
 // Paints one page of a filled bill: the background stretched from the paper's origin when the
-// page asks for it, then every printed item with a value, in black, drawn as on screen; all of it
-// moved by the printer's calibration. The painter is left as it was given.
+// page asks for it, then every printed item with a value, in black; all of it moved by the
+// printer's calibration. A classic bill's items are drawn into their screen boxes scaled by
+// PrintRect, an exact bill's straight from their tenths (ExactValueBox, DrawItemValueExact). The
+// painter is left as it was given.
 void PaintFilledBill(QPainter& painter, const FilledBill& bill, const PrintPlacement& place,
                      const QImage& background, int currency, bool currencyShown);

@@ -2,6 +2,7 @@
 
 #include "templates/BillTemplate.h"
 #include "templates/PageParameters.h"
+#include "templates/Placement.h"
 
 #include <QList>
 #include <QStringList>
@@ -14,6 +15,8 @@ struct FilledBill {
     QList<TemplateItem> items;
     QStringList values;
     int screenDpi = 96; // the resolution the items' boxes were taken at
+    // How the values are placed: 经典 through the screen boxes, 精确 straight from the tenths.
+    Placement placement = Placement::Classic;
 
     int count() const { return int(items.size()); }
     // The first active item of that name, -1 when there is none.

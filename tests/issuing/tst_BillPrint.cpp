@@ -400,6 +400,8 @@ private slots:
     // byte, its creation time aside, with the file this route wrote before exact placement existed.
     // TARVEL_RECORD_CLASSIC_PDF=1 writes the reference anew, for a deliberate change of the route.
     void classicPdfIsUnchanged() {
+        // The PDF writer keeps its fonts in a hash and writes them in its order.
+        QHashSeed::setDeterministicGlobalSeed();
         FilledBill b;
         b.page.width = 2300;
         b.page.length = 1800;
@@ -460,8 +462,8 @@ private slots:
         QString error;
         QVERIFY2(WriteBillsPdf(pdf, {PageOfBill{&b, 0}}, background, false, 96, &error), qPrintable(error));
         const auto withoutDate = [](QByteArray bytes) {
-            static const QRegularExpression date(QStringLiteral("/CreationDate \\(D:[0-9Z+'-]*\\)"));
-            return QString::fromLatin1(bytes).remove(date).toLatin1();
+            static const QRegularExpression created(QStringLiteral("/CreationDate \\(D:[0-9Z+'-]*\\)"));
+            return QString::fromLatin1(bytes).remove(created).toLatin1();
         };
         QFile written(pdf);
         QVERIFY(written.open(QIODevice::ReadOnly));

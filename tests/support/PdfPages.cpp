@@ -107,17 +107,26 @@ QRectF find(const QList<Word>& words, const QString& text) {
     return {};
 }
 
-QRect inkBounds(const QString& pdf, int dpi) {
+QImage rendered(const QString& pdf, int dpi) {
     QTemporaryDir dir;
     run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
                                      QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("p"))});
-    const QImage page(dir.filePath(QStringLiteral("p.pgm")));
+    return QImage(dir.filePath(QStringLiteral("p.pgm")));
+}
+
+QRect inkIn(const QImage& page, const QRect& area) {
     QRect ink;
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
+    const QRect r = area.intersected(page.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
             if (qGray(page.pixel(x, y)) < 128)
                 ink |= QRect(x, y, 1, 1);
     return ink;
+}
+
+QRect inkBounds(const QString& pdf, int dpi) {
+    const QImage page = rendered(pdf, dpi);
+    return inkIn(page, page.rect());
 }
 
 QString awaitCupsPdf(const QDir& folder, const QStringList& before, const QString& title, int timeoutMs) {

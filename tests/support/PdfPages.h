@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QRectF>
@@ -32,6 +33,10 @@ QRectF find(const QList<Word>& words, const QString& text);
 
 // The bounding box of the dark pixels of the first page rendered at the given resolution.
 QRect inkBounds(const QString& pdf, int dpi = 50);
+// The first page rendered in grey at the given resolution.
+QImage rendered(const QString& pdf, int dpi);
+// The bounding box of the dark pixels of an image within an area of it.
+QRect inkIn(const QImage& page, const QRect& area);
 
 // Waits for a job printed through a cups-pdf queue: a PDF in the folder that was not among
 // `before` and carries the job title, completely written. Empty when none came in time.
