@@ -5,12 +5,19 @@
 // printed with the median of the ratios.
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -51,6 +58,43 @@ inline Pair measurePairs(int repeats, const std::function<void()>& program,
         r.push_back(b > 0 ? a / b : 0);
     }
     return {median(p), median(f), median(r)};
+}
+
+// A program run as a process of its own, its output thrown away: how long it took, its peak
+// resident memory and its exit status (-1 when it did not exit normally).
+struct ProcessRun {
+    double seconds = 0;
+    double peakMiB = 0;
+    int exitCode = -1;
+};
+
+inline ProcessRun runProcess(const QString& program, const QStringList& args) {
+    std::vector<QByteArray> bytes{QFile::encodeName(program)};
+    for (const QString& a : args)
+        bytes.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ProcessRun run;
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+        run.seconds = double(t.nsecsElapsed()) / 1e9;
+        run.peakMiB = double(usage.ru_maxrss) / 1024;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return run;
 }
 
 inline void printHeader(const char* title) {

@@ -1,11 +1,13 @@
 // Spreadsheet transfers of the reference lists at 1,000, 10,000 and 100,000 rows, each against the
 // plain work it cannot do without:
-// - import of business units from a workbook: the workbook's bytes read and the same rows stored
-//   by one prepared INSERT in one transaction;
+// - import of business units from a workbook: the same workbook parsed by the same parser (the
+//   spreadsheet helper, beside this program) and the rows it gives stored by one prepared INSERT in
+//   one transaction;
 // - export of contacts: the same rows read by one SELECT and written by the same workbook writer.
 // Run on demand: cmake --build build --target bench_exchange && build/bin/bench_exchange [repeats [rows...]]
 
 #include "BenchTable.h"
+#include "platform/SpreadsheetReader.h"
 #include "platform/SpreadsheetWriter.h"
 #include "reference/LoadBussAccountThread.h"
 #include "reference/SaveLinkManThread.h"
@@ -15,7 +17,6 @@
 #include "support/TempAppFolder.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSqlQuery>
 
 #include <cstdio>
@@ -76,10 +77,17 @@ void importUnits(int rows, int repeats, TempAppFolder& folder) {
             added = load.recordsAdded();
         },
         [&] {
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly))
-                f.readAll();
-            insertMany(table, Schema::businessUnitColumns(), units);
+            // The rows as the parser gives them, the header left out.
+            struct Rows : SheetRowSink {
+                QList<QStringList> rows;
+                void sheet(const QString&, int, int) override {}
+                void row(int index, const QStringList& cells) override {
+                    if (index > 0)
+                        rows << cells;
+                }
+            } parsed;
+            SpreadsheetReader::readRows(path, parsed);
+            insertMany(table, Schema::businessUnitColumns(), parsed.rows);
         },
         [&] { emptyTable(table); });
     if (added != rows)

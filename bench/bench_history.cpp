@@ -1,5 +1,10 @@
 // One month of print history (5,000 records) listed from tables of three sizes (20,000, 200,000 and
 // 2,000,000 records), against reading the same month's records by their row numbers.
+//
+// The export of a whole history to a workbook, `tarvel history --xlsx` of 20,000 and 200,000
+// records run as a process, against openpyxl (python3-openpyxl) reading the same records from the
+// same store with Python's sqlite3 and writing them in its write-only mode; time and peak memory of
+// each process. The program's memory should not grow with the records.
 // Run on demand: cmake --build build --target bench_history && build/bin/bench_history [repeats]
 
 #include "BenchTable.h"
@@ -12,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <cstdio>
@@ -19,15 +25,19 @@
 namespace {
 constexpr int kMonthRecords = 5000;
 
+MainItemFlag addBill(BillStore& store) {
+    store.ensureBillTypeTable();
+    return addFixtureBill(store, 0, QStringLiteral("转帐支票"),
+                          {{QStringLiteral("金额"), 8, true, true},
+                           {QStringLiteral("大写"), 7, true, false},
+                           {QStringLiteral("数量"), 17, false, true},
+                           {QStringLiteral("收款人"), 0, true, false}});
+}
+
 void measure(int rows, int repeats) {
     TempAppFolder folder;
     BillStore store;
-    store.ensureBillTypeTable();
-    const MainItemFlag bill = addFixtureBill(store, 0, QStringLiteral("转帐支票"),
-                                             {{QStringLiteral("金额"), 8, true, true},
-                                              {QStringLiteral("大写"), 7, true, false},
-                                              {QStringLiteral("数量"), 17, false, true},
-                                              {QStringLiteral("收款人"), 0, true, false}});
+    const MainItemFlag bill = addBill(store);
     QSqlDatabase db = Database::get(Db::Bill);
     std::fprintf(stderr, "filling %d history records...\n", rows);
     {
@@ -95,6 +105,90 @@ void measure(int rows, int repeats) {
     bench::printRow(QStringLiteral("one month of history, %1 records").arg(rows), pair);
 }
 
+const char* kOpenpyxlFloor = R"(
+import sqlite3, sys
+from openpyxl import Workbook
+database, table, out = sys.argv[1:4]
+book = Workbook(write_only=True)
+sheet = book.create_sheet()
+records = sqlite3.connect(database).execute('SELECT * FROM "%s"' % table)
+sheet.append([d[0] for d in records.description])
+for record in records:
+    sheet.append(["" if v is None else str(v) for v in record])
+book.save(out)
+)";
+
+void exportAll(int rows, int repeats) {
+    TempAppFolder folder;
+    BillStore store;
+    const MainItemFlag bill = addBill(store);
+    store.reloadTypeNames();
+    const QString billArg = store.typeNames().value(0) + QLatin1Char('/') + bill.billName;
+    QSqlDatabase db = Database::get(Db::Bill);
+    std::fprintf(stderr, "filling %d history records...\n", rows);
+    {
+        Sql::Transaction tx(db);
+        QSqlQuery insert(db);
+        insert.prepare(
+            QStringLiteral(
+                "INSERT INTO %1 (\"HistoryNumber\",\"打印日期\",\"货币种类\",\"金额\",\"大写\",\"数量\","
+                "\"收款人\") VALUES (?,?,?,?,?,?,?)")
+                .arg(Sql::q(bill.historyTable)));
+        for (int i = 0; i < rows; ++i) {
+            const QDate d = QDate(2015, 1, 1).addDays(int(qint64(i) * 365 / rows));
+            const QString amount = QStringLiteral("%1.%2").arg(i % 100000).arg(i % 100, 2, 10, QChar('0'));
+            insert.addBindValue(i + 1);
+            insert.addBindValue(d.toString(QStringLiteral("yyyy年MM月dd日    10:20:30")));
+            insert.addBindValue(i % 3);
+            insert.addBindValue(amount);
+            insert.addBindValue(amount);
+            insert.addBindValue(QString::number(i % 7));
+            insert.addBindValue(QStringLiteral("收款人%1").arg(i));
+            insert.exec();
+        }
+        tx.commit();
+    }
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tarvel");
+    const QString database = folder.file(QStringLiteral("DataBase/支票软件.mdb"));
+    const QString out = folder.file(QStringLiteral("history.xlsx"));
+    const QString floorOut = folder.file(QStringLiteral("floor.xlsx"));
+    const QStringList args{QStringLiteral("--home"),
+                           folder.path(),
+                           QStringLiteral("history"),
+                           QStringLiteral("--bill"),
+                           billArg,
+                           QStringLiteral("--from"),
+                           QStringLiteral("2015-01-01"),
+                           QStringLiteral("--to"),
+                           QStringLiteral("2015-12-31"),
+                           QStringLiteral("--xlsx"),
+                           out};
+    std::vector<double> time, floorTime, ratio, memory, floorMemory;
+    for (int i = 0; i < repeats; ++i) {
+        const bench::ProcessRun p = bench::runProcess(program, args);
+        const bench::ProcessRun f = bench::runProcess(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QString::fromUtf8(kOpenpyxlFloor), database, bill.historyTable, floorOut});
+        if (p.exitCode != 0 || f.exitCode != 0) {
+            std::printf(
+                "  ERROR: the program exited with %d, the floor with %d (python3-openpyxl missing?)\n",
+                p.exitCode, f.exitCode);
+            return;
+        }
+        time.push_back(p.seconds);
+        floorTime.push_back(f.seconds);
+        ratio.push_back(p.seconds / f.seconds);
+        memory.push_back(p.peakMiB);
+        floorMemory.push_back(f.peakMiB);
+    }
+    std::printf(
+        "  workbooks: program %lld KiB, floor %lld KiB; peak memory: program %.0f MiB, floor %.0f MiB\n",
+        QFileInfo(out).size() / 1024, QFileInfo(floorOut).size() / 1024, bench::median(memory),
+        bench::median(floorMemory));
+    bench::printRow(QStringLiteral("history of %1 records to .xlsx").arg(rows),
+                    {bench::median(time), bench::median(floorTime), bench::median(ratio)});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -103,5 +197,8 @@ int main(int argc, char** argv) {
     bench::printHeader("History listing against reading the month's records (medians of pairs)");
     for (int rows : {20000, 200000, 2000000})
         measure(rows, repeats);
+    bench::printHeader("History export against openpyxl writing the same records (medians of pairs)");
+    for (int rows : {20000, 200000})
+        exportAll(rows, std::max(1, repeats / 2));
     return 0;
 }

@@ -4,10 +4,10 @@
 #include "exchange/BillDefineFile.h"
 #include "exchange/BillImport.h"
 #include "platform/Clock.h"
+#include "platform/SpreadsheetError.h"
 #include "platform/SpreadsheetWriter.h"
 #include "query/HistoryQuery.h"
 #include "query/QueryDates.h"
-#include "query/SaveQueryThread.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/VoidedRecords.h"
@@ -17,6 +17,30 @@
 #include <QFile>
 
 #include <memory>
+
+namespace {
+// A listing goes out as it is read, so that a history of any length costs no more memory than a
+// row: each row to standard output and, with --xlsx, to the workbook, which leaves out the
+// sequence number as the query window's export does.
+class HistoryOutput : public HistoryRowSink {
+public:
+    explicit HistoryOutput(SpreadsheetWriter* sheet) : m_sheet(sheet) {}
+    void header(const QStringList& header) override { write(header); }
+    void row(const QStringList& row, qint64, const QString&) override { write(row); }
+    void totals(const QList<QStringList>& totals) override {
+        for (const QStringList& row : totals)
+            write(row);
+    }
+
+private:
+    void write(const QStringList& fields) {
+        Console::outFields(fields);
+        if (m_sheet)
+            m_sheet->addRow(fields.mid(1));
+    }
+    SpreadsheetWriter* m_sheet;
+};
+} // namespace
 
 namespace Commands {
 
@@ -126,25 +150,25 @@ int history(const QStringList& args) {
     BillStore store;
     store.reloadTypeNames();
     const MainItemFlag entry = findBill(store, a.value(QStringLiteral("bill")));
-    HistoryListing listing;
+    const bool xlsx = a.isSet(QStringLiteral("xlsx"));
+    const QString path = xlsx ? SpreadsheetWriter::xlsxName(a.value(QStringLiteral("xlsx"))) : QString();
+    std::unique_ptr<SpreadsheetWriter> sheet;
     try {
-        ListHistory(entry.historyTable, entry.itemTable, from, to, listing);
+        if (xlsx)
+            sheet = std::make_unique<SpreadsheetWriter>(path);
+        HistoryOutput output(sheet.get());
+        if (ListHistory(entry.historyTable, entry.itemTable, from, to, output) == 0)
+            output.header({}); // an empty listing is its empty header, as the window exports it
+        if (sheet)
+            sheet->save();
     } catch (const HistoryValueError& e) {
         throw CommandError::failure(e.message());
+    } catch (const SpreadsheetError& e) {
+        throw CommandError::failure(
+            QStringLiteral("导出查询结果失败：%1\n没有写入Excel文件 %2。").arg(e.message(), path));
     }
-    for (const QStringList& row : listing.allRows())
-        Console::outFields(row);
-    if (a.isSet(QStringLiteral("xlsx"))) {
-        const QString path = SpreadsheetWriter::xlsxName(a.value(QStringLiteral("xlsx")));
-        SaveQueryThread worker(path, listing.allRows());
-        try {
-            worker.run();
-        } catch (const std::exception& e) {
-            throw CommandError::failure(QStringLiteral("导出查询结果失败：%1\n没有写入Excel文件 %2。")
-                                            .arg(QString::fromUtf8(e.what()), path));
-        }
+    if (xlsx)
         Console::err(QStringLiteral("查询结果已导出到 %1").arg(path));
-    }
     return 0;
 }
 

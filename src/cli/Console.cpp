@@ -11,10 +11,11 @@ namespace {
 void write(FILE* stream, const QString& line) {
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
 }
 } // namespace
 
+// Results are buffered (a listing of many rows is not a write per row); whatever went out before a
+// message is flushed ahead of it, so that both keep their order on a terminal.
 void out(const QString& line) {
     write(stdout, line);
 }
@@ -33,7 +34,9 @@ void outFields(const QStringList& fields) {
 }
 
 void err(const QString& line) {
+    std::fflush(stdout);
     write(stderr, line);
+    std::fflush(stderr);
 }
 
 } // namespace Console
@@ -60,6 +63,7 @@ void ProgressReport::update(qint64 done, qint64 total) {
                 .arg(m_label, QString(filled, QLatin1Char('#')), QString(30 - filled, QLatin1Char('.')))
                 .arg(percent, 3);
         const QByteArray bytes = bar.toUtf8();
+        std::fflush(stdout);
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
         std::fflush(stderr);
         m_barShown = true;

@@ -76,11 +76,12 @@ QList<FilledRow> fillAll(const PreparedBill& p, const ValuesFile& values) {
             QStringLiteral("数据文件 %1 的表头有误，没有打印任何票据。").arg(values.name));
     }
     QList<FilledRow> rows;
+    RecordSearch::ExactIndex index;
     const FilledBill first = startOfBill(p);
     FilledBill next = first;
     int bad = 0;
     for (int r = 0; r < values.rows.size(); ++r) {
-        FilledRow filled = FillBillRow(next, values.header, values.rows.at(r));
+        FilledRow filled = FillBillRow(next, values.header, values.rows.at(r), &index);
         try {
             CheckPrintFonts(filled.bill);
         } catch (const TemplateError& e) {
@@ -172,6 +173,7 @@ QList<SubmittedRow> printRows(const PreparedBill& p, const ValuesFile& values, c
                 .arg(printer,
                      queue.reason.isEmpty() ? QString() : QStringLiteral("（%1）").arg(queue.reason)));
     QList<SubmittedRow> submitted;
+    RecordSearch::ExactIndex index;
     ProgressReport progress(QStringLiteral("正在打印"));
     int printed = 0;
     for (int r = 0; r < values.rows.size(); ++r) {
@@ -184,7 +186,7 @@ QList<SubmittedRow> printRows(const PreparedBill& p, const ValuesFile& values, c
                     .arg(why)
                     .arg(printed));
         };
-        FilledRow filled = FillBillRow(startOfBill(p), values.header, values.rows.at(r));
+        FilledRow filled = FillBillRow(startOfBill(p), values.header, values.rows.at(r), &index);
         if (!filled.errors.isEmpty())
             throw stop(filled.errors.constFirst().item + QStringLiteral("：") +
                        filled.errors.constFirst().reason);

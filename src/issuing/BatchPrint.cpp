@@ -40,10 +40,10 @@ void mappedRow(const QStringList& header, const ColumnMapping& mapping, const QS
 }
 
 FilledRow fillRow(const FilledBill& start, const QStringList& header, const ColumnMapping& mapping,
-                  const QStringList& cells) {
+                  const QStringList& cells, RecordSearch::ExactIndex* index) {
     QStringList names, values;
     mappedRow(header, mapping, cells, names, values);
-    FilledRow filled = FillBillRow(start, names, values);
+    FilledRow filled = FillBillRow(start, names, values, index);
     try {
         CheckPrintFonts(filled.bill);
     } catch (const TemplateError& e) {
@@ -153,13 +153,14 @@ bool RememberMapping(const MainItemFlag& entry, const ColumnMapping& mapping) {
 QList<BatchRow> ReviewRows(const BatchBill& bill, const QStringList& header, const QList<QStringList>& rows,
                            const QList<int>& lines, const ColumnMapping& mapping) {
     QList<BatchRow> review;
+    RecordSearch::ExactIndex index;
     const FilledBill first = bill.start();
     FilledBill next = first;
     for (int r = 0; r < rows.size(); ++r) {
         BatchRow row;
         row.line = lines.value(r, r + 2);
         row.cells = rows.at(r);
-        row.filled = fillRow(next, header, mapping, row.cells);
+        row.filled = fillRow(next, header, mapping, row.cells, &index);
         describe(row);
         if (row.state == BatchRow::State::Ready) {
             row.chosen = true;
@@ -172,8 +173,8 @@ QList<BatchRow> ReviewRows(const BatchBill& bill, const QStringList& header, con
     return review;
 }
 
-void RefillRow(const BatchBill& bill, const QStringList& header, const ColumnMapping& mapping,
-               BatchRow& row) {
+void RefillRow(const BatchBill& bill, const QStringList& header, const ColumnMapping& mapping, BatchRow& row,
+               RecordSearch::ExactIndex* index) {
     if (row.corrected) {
         row.filled = FilledRow{*row.corrected, row.correctedCurrency, {}};
         LoadRememberedItems(bill.entry.autoTable, row.filled.bill, Remembered::NumbersOnly);
@@ -183,7 +184,7 @@ void RefillRow(const BatchBill& bill, const QStringList& header, const ColumnMap
             row.filled.errors << RowFillError{QString(), e.message()};
         }
     } else {
-        row.filled = fillRow(bill.start(), header, mapping, row.cells);
+        row.filled = fillRow(bill.start(), header, mapping, row.cells, index);
     }
     describe(row);
 }
@@ -223,11 +224,11 @@ QList<BatchTotal> ChosenTotals(const BatchBill& bill, const QList<BatchRow>& row
 }
 
 PrintOutcome PrintBatchRow(const BatchBill& bill, const QStringList& header, const ColumnMapping& mapping,
-                           BatchRow& row, const PrintJobSetup& setup) {
+                           BatchRow& row, const PrintJobSetup& setup, RecordSearch::ExactIndex* index) {
     if (row.state == BatchRow::State::Error)
         return {PrintOutcome::NotPrinted, row.message};
     // The numbers are the store's at this moment: another bill may have printed since the review.
-    RefillRow(bill, header, mapping, row);
+    RefillRow(bill, header, mapping, row, index);
     if (row.state == BatchRow::State::Error)
         return {PrintOutcome::NotPrinted, row.message};
     const QString numbers = automaticNumbers(row.filled.bill);

@@ -78,8 +78,9 @@ QList<BatchRow> ReviewRows(const BatchBill& bill, const QStringList& header, con
                            const QList<int>& lines, const ColumnMapping& mapping);
 
 // Fills one row again from the bill's present start (after a correction, or just before it
-// prints), keeping its place and choice.
-void RefillRow(const BatchBill& bill, const QStringList& header, const ColumnMapping& mapping, BatchRow& row);
+// prints), keeping its place and choice; codes are looked up in the run's index when given.
+void RefillRow(const BatchBill& bill, const QStringList& header, const ColumnMapping& mapping, BatchRow& row,
+               RecordSearch::ExactIndex* index = nullptr);
 
 // Takes the values corrected in the bill filling window as the row's: no error stands any more,
 // and the row prints those values with the numbers of its moment.
@@ -96,8 +97,10 @@ QList<BatchTotal> ChosenTotals(const BatchBill& bill, const QList<BatchRow>& row
 // Prints one row as 打  印 does (filled afresh from the store's present numbers, history row,
 // numbers advanced, two-step commit) on the printer of the setup and records the outcome in the
 // row. Returns the outcome; a row that is not Ready or has errors prints nothing (NotPrinted).
+// Codes are looked up in the run's index when given.
 PrintOutcome PrintBatchRow(const BatchBill& bill, const QStringList& header, const ColumnMapping& mapping,
-                           BatchRow& row, const PrintJobSetup& setup);
+                           BatchRow& row, const PrintJobSetup& setup,
+                           RecordSearch::ExactIndex* index = nullptr);
 
 // Keeps the row as a pre-bill of the bill. Throws StoreError.
 void PreBillBatchRow(const BatchBill& bill, BatchRow& row);

@@ -35,7 +35,8 @@ BatchRun::State BatchRun::printNext() {
     if (rowStarting)
         rowStarting(m_lastRow);
     try {
-        const PrintOutcome outcome = PrintBatchRow(m_bill, m_header, m_mapping, m_rows[m_lastRow], m_setup);
+        const PrintOutcome outcome =
+            PrintBatchRow(m_bill, m_header, m_mapping, m_rows[m_lastRow], m_setup, &m_index);
         if (outcome.kind != PrintOutcome::Recorded) {
             m_failure = outcome;
             return end(State::Failed);

@@ -14,6 +14,8 @@
 // PrintBatchRow prints it, until none is left, the operator pauses or stops the run, or a row
 // does not print. The caller drives it a bill at a time (the window from its event loop, so that
 // 暂停 and 停止 are heard between bills); pausing and stopping take effect before the next bill.
+// The reference records are those of the run's first look-up: a run resumed after a pause is a
+// new run and sees the records as they are then.
 class BatchRun {
 public:
     enum class State { Running, Finished, Paused, Stopped, Failed };
@@ -66,6 +68,7 @@ private:
     bool m_pauseAsked = false;
     bool m_stopAsked = false;
     PrintOutcome m_failure;
+    RecordSearch::ExactIndex m_index;
 };
 
 // The data lines of the rows that have printed, for telling the operator where a run stands.

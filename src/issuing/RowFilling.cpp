@@ -55,7 +55,8 @@ QString yearMonthDayOf(const QString& text) {
 }
 
 // Stores one value into item i as its editor would, or says why the editor would not take it.
-std::optional<QString> enterValue(FilledBill& bill, int i, const QString& cell) {
+std::optional<QString> enterValue(FilledBill& bill, int i, const QString& cell,
+                                  RecordSearch::ExactIndex& index) {
     const ItemType type = bill.items.at(i).type;
     const QString text = cell.trimmed();
     if (ItemTypes::isYear(type)) {
@@ -100,7 +101,7 @@ std::optional<QString> enterValue(FilledBill& bill, int i, const QString& cell) 
             return QStringLiteral("“%1”不是日期（YYMMDD 或 YYYY-MM-DD）").arg(text);
         StoreItemValue(bill, i, value, NewListEntries::Leave);
     } else if (const std::optional<RecordSearch::Kind> kind = lookupKind(type)) {
-        const RecordSearch::Lookup found = RecordSearch::lookupExact(*kind, text);
+        const RecordSearch::Lookup found = index.find(*kind, text);
         const QString what =
             *kind == RecordSearch::Kind::OwnAccount ? QStringLiteral("名称或帐号") : QStringLiteral("识别码");
         if (found.candidates.isEmpty())
@@ -156,7 +157,10 @@ std::optional<int> CurrencyFromText(const QString& text, bool currencyChoice) {
     return index;
 }
 
-FilledRow FillBillRow(const FilledBill& blank, const QStringList& header, const QStringList& row) {
+FilledRow FillBillRow(const FilledBill& blank, const QStringList& header, const QStringList& row,
+                      RecordSearch::ExactIndex* index) {
+    RecordSearch::ExactIndex ownIndex;
+    RecordSearch::ExactIndex& lookups = index ? *index : ownIndex;
     FilledRow out;
     out.bill = blank;
     const int currencyColumn = int(header.indexOf(CurrencyColumnName()));
@@ -185,7 +189,7 @@ FilledRow FillBillRow(const FilledBill& blank, const QStringList& header, const 
         if (column < 0 || row.value(column).trimmed().isEmpty())
             continue;
         try {
-            if (const std::optional<QString> refused = enterValue(out.bill, i, row.value(column)))
+            if (const std::optional<QString> refused = enterValue(out.bill, i, row.value(column), lookups))
                 out.errors << RowFillError{item.name, *refused};
         } catch (const CalculationError& e) {
             out.errors << RowFillError{item.name, e.message()};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "issuing/FilledBill.h"
+#include "reference/RecordSearch.h"
 
 #include <QList>
 #include <QString>
@@ -27,7 +28,7 @@ struct RowFillError {
 struct FilledRow {
     FilledBill bill; // the values as stored
     int currency = 0;
-    QList<RowFillError> errors; // empty when the row can be printed
+    QList<RowFillError> errors;  // empty when the row can be printed
     QList<RowFillError> marks{}; // what prints but deserves a look (a text wider than its box)
 };
 
@@ -40,9 +41,11 @@ std::optional<int> CurrencyFromText(const QString& text, bool currencyChoice);
 
 // Fills one row into a copy of blank (whose values are the defaults and remembered values). Values
 // are applied in the bill's item order; an empty cell leaves the item as it is. An amount that
-// does not fit its item on paper is an error, any other text too wide for its item a mark. Throws
-// StoreError when a reference table cannot be read.
-FilledRow FillBillRow(const FilledBill& blank, const QStringList& header, const QStringList& row);
+// does not fit its item on paper is an error, any other text too wide for its item a mark. Codes
+// are looked up in the index of the run the row belongs to (none: the reference tables are read
+// for this row alone). Throws StoreError when a reference table cannot be read.
+FilledRow FillBillRow(const FilledBill& blank, const QStringList& header, const QStringList& row,
+                      RecordSearch::ExactIndex* index = nullptr);
 // Adds the row's amounts that do not fit their items on paper to its errors and its other texts
 // too wide for their items to its marks.
 void CheckRowFit(FilledRow& row);

@@ -47,7 +47,13 @@ SpreadsheetWriter::SpreadsheetWriter(const QString& path) : d(std::make_unique<I
                 .arg(QDir::toNativeSeparators(info.absolutePath()), d->temp.errorString()));
     d->temp.close();
 
-    d->workbook = workbook_new(QFile::encodeName(d->temp.fileName()).constData());
+    // Rows go to disk as they are written, so that a workbook of any length is written in the
+    // memory of one row; the writer's scratch files lie beside the target too.
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(folder.constData());
+    d->workbook = workbook_new_opt(QFile::encodeName(d->temp.fileName()).constData(), &options);
     if (!d->workbook)
         throw SpreadsheetError(QStringLiteral("无法建立Excel工作簿。"));
     d->sheet = workbook_add_worksheet(d->workbook, nullptr);

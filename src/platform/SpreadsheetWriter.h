@@ -8,7 +8,8 @@
 // Writes an .xlsx workbook of one sheet, row after row, every cell formatted as text ("@") so that
 // long digit strings such as account numbers stay text. The workbook is built under a temporary
 // name beside the target and replaces the target only when it is complete, so an existing file
-// survives any failure.
+// survives any failure. Each row goes to disk when the next begins: memory does not grow with the
+// number of rows.
 class SpreadsheetWriter {
 public:
     // Throws SpreadsheetError when the target's folder cannot be written.

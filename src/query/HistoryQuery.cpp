@@ -61,19 +61,6 @@ ItemType itemType(int type) {
     return type >= 0 && type <= 25 ? static_cast<ItemType>(type) : ItemType::Text;
 }
 
-// The void columns, only where something listed was voided, so that other listings stay as they
-// always were.
-void addVoidColumns(HistoryListing& list) {
-    bool any = false;
-    for (qsizetype r = 0; r < list.rows.size(); ++r)
-        any = any || list.isVoided(r);
-    if (!any)
-        return;
-    list.header << QStringLiteral("作废") << QStringLiteral("作废原因");
-    for (qsizetype r = 0; r < list.rows.size(); ++r)
-        list.rows[r] << (list.isVoided(r) ? QStringLiteral("作废") : QString()) << list.voidReasons.at(r);
-}
-
 QString dateExpression(const QSqlDatabase& db) {
     // Year from the first four characters, month and day from the two characters after "年" and
     // "月" of the stored print date.
@@ -114,9 +101,49 @@ QList<QStringList> HistoryListing::allRows() const {
     return all;
 }
 
+namespace {
+// Collects a listing for the query window.
+class ListingSink : public HistoryRowSink {
+public:
+    explicit ListingSink(HistoryListing& list) : m_list(list) {}
+    void header(const QStringList& header) override { m_list.header = header; }
+    void row(const QStringList& row, qint64 number, const QString& voidReason) override {
+        m_list.rows << row;
+        m_list.numbers << number;
+        m_list.voidReasons << voidReason;
+    }
+    void totals(const QList<QStringList>& totals) override { m_list.totals = totals; }
+
+private:
+    HistoryListing& m_list;
+};
+
+// Whether a record of the dates is voided: the void columns are listed only then, so that other
+// listings stay as they always were. Asked before the first row goes out.
+bool anyVoidedWithin(const QSqlDatabase& db, const QString& historyTable, const QString& numberColumn,
+                     qint64 from, qint64 to, const QHash<qint64, VoidedRecords::Mark>& voids) {
+    if (voids.isEmpty())
+        return false;
+    QSqlQuery q = Sql::exec(db,
+                            QStringLiteral("SELECT %1 FROM %2 WHERE %3 BETWEEN ? AND ?")
+                                .arg(numberColumn, Sql::q(historyTable), dateExpression(db)),
+                            {from, to});
+    while (q.next())
+        if (voids.contains(q.value(0).toLongLong()))
+            return true;
+    return false;
+}
+} // namespace
+
 int ListHistory(const QString& historyTable, const QString& itemTable, const QString& fromDate,
                 const QString& toDate, HistoryListing& list) {
     list.clear();
+    ListingSink sink(list);
+    return ListHistory(historyTable, itemTable, fromDate, toDate, sink);
+}
+
+int ListHistory(const QString& historyTable, const QString& itemTable, const QString& fromDate,
+                const QString& toDate, HistoryRowSink& sink) {
     if (historyTable.isEmpty())
         return 0;
     const auto from = QueryDates::dateNumber(fromDate);
@@ -158,25 +185,30 @@ int ListHistory(const QString& historyTable, const QString& itemTable, const QSt
         header << c.name;
 
     const QHash<qint64, VoidedRecords::Mark> voids = VoidedRecords::of(historyTable);
+    const bool voidColumns = anyVoidedWithin(
+        db, historyTable, numberField >= 0 ? Sql::q(kNumber) : QStringLiteral("0"), *from, *to, voids);
+    if (voidColumns)
+        header << QStringLiteral("作废") << QStringLiteral("作废原因");
 
     int listed = 0;
     while (q.next()) {
         if (listed == 0)
-            list.header = header;
+            sink.header(header);
         const qint64 number = numberField >= 0 ? q.value(numberField).toLongLong() : 0;
         const int currency = currencyField >= 0 ? q.value(currencyField).toInt() : 0;
+        const auto voided = voids.constFind(number);
+        const QString voidReason = voided != voids.cend() ? voided->reason : QString();
         QStringList row;
-        row.reserve(int(columns.size()) + 2);
+        row.reserve(int(columns.size()) + 4);
         row << QString::number(number) << (dateField >= 0 ? q.value(dateField).toString() : QString());
         for (const Column& c : columns)
             // The stored currency is 0 whenever the bill offers no choice, so the currency word
             // can always be shown.
             row << FormatListValue(ValueList::History, itemType(c.item.type), q.value(c.field).toString(),
                                    c.item.printSuffix, currency, true);
-        list.rows << row;
-        list.numbers << number;
-        const auto voided = voids.constFind(number);
-        list.voidReasons << (voided != voids.cend() ? voided->reason : QString());
+        if (voidColumns)
+            row << (voidReason.isEmpty() ? QString() : QStringLiteral("作废")) << voidReason;
+        sink.row(row, number, voidReason);
         ++listed;
         if (voided != voids.cend())
             continue; // a spoiled bill counts for nothing
@@ -211,7 +243,6 @@ int ListHistory(const QString& historyTable, const QString& itemTable, const QSt
     }
     if (listed == 0)
         return 0;
-    addVoidColumns(list);
 
     // Total rows: as many as the most currencies summed in one amount column, at least one when a
     // whole-number sum is not zero.
@@ -232,8 +263,8 @@ int ListHistory(const QString& historyTable, const QString& itemTable, const QSt
     if (totalRows == 0)
         return listed;
 
-    list.totals = QList<QStringList>(totalRows, QStringList(list.header.size()));
-    list.totals[0][0] = QStringLiteral("合计");
+    QList<QStringList> totals(totalRows, QStringList(header.size()));
+    totals[0][0] = QStringLiteral("合计");
     for (size_t i = 0; i < columns.size(); ++i) {
         const Column& c = columns[i];
         const qsizetype col = qsizetype(i) + 2;
@@ -241,11 +272,12 @@ int ListHistory(const QString& historyTable, const QString& itemTable, const QSt
             int r = 0;
             for (int currency = 0; currency < CurrencyTable::Count; ++currency)
                 if (!c.sums[size_t(currency)].isZero())
-                    list.totals[r++][col] = TotalAmountText(currency, c.sums[size_t(currency)]);
+                    totals[r++][col] = TotalAmountText(currency, c.sums[size_t(currency)]);
         } else if (c.integerSum) {
-            list.totals[0][col] = c.integer.text();
+            totals[0][col] = c.integer.text();
         }
     }
+    sink.totals(totals);
     return listed;
 }
 

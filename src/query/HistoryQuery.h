@@ -52,6 +52,22 @@ private:
 int ListHistory(const QString& historyTable, const QString& itemTable, const QString& fromDate,
                 const QString& toDate, HistoryListing& list);
 
+// Takes a listing row by row as it is read from the store, so that a listing of any length can be
+// written out without being held: the header before the first row, then every row, then the total
+// rows (only when something was summed). Nothing comes when nothing is listed.
+class HistoryRowSink {
+public:
+    virtual ~HistoryRowSink() = default;
+    virtual void header(const QStringList& header) = 0;
+    virtual void row(const QStringList& row, qint64 number, const QString& voidReason) = 0;
+    virtual void totals(const QList<QStringList>& totals) = 0;
+};
+
+// The same listing handed to a sink, with the same rows, columns and totals. A summed value that
+// cannot be added throws HistoryValueError after the rows before it were handed over.
+int ListHistory(const QString& historyTable, const QString& itemTable, const QString& fromDate,
+                const QString& toDate, HistoryRowSink& sink);
+
 // One history record as it was stored: the value of each recorded item column by name, and its
 // currency. Nothing when no record has that number.
 struct HistoryRecord {

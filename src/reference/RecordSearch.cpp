@@ -97,40 +97,60 @@ Lookup lookup(Kind kind, const QString& text) {
     return result;
 }
 
-Lookup lookupExact(Kind kind, const QString& text) {
+namespace {
+// The text a record is found by in a column, and the text a look-up searches for.
+QString exactKey(Kind kind, const QString& text) {
+    return kind == Kind::OwnAccount ? text.trimmed() : foldAscii(text.trimmed());
+}
+} // namespace
+
+std::shared_ptr<const ExactIndex::Table> ExactIndex::read(Kind kind) {
     const ReferenceTable table(tableOf(kind));
     const QStringList fields = table.fieldNames();
-    Lookup result;
+    auto t = std::make_shared<Table>();
     for (const QString& f : fields)
-        result.names << f.trimmed();
+        t->names << f.trimmed();
     QList<int> columns;
     switch (kind) {
     case Kind::OwnAccount:
         columns << 0;
-        if (result.names.contains(QStringLiteral("银行帐号")))
-            columns << int(result.names.indexOf(QStringLiteral("银行帐号")));
+        if (t->names.contains(QStringLiteral("银行帐号")))
+            columns << int(t->names.indexOf(QStringLiteral("银行帐号")));
         break;
     case Kind::BusinessUnit:
     case Kind::Contact:
-        columns << columnOf(result.names, QStringLiteral("识别码"), table.name());
+        columns << columnOf(t->names, QStringLiteral("识别码"), table.name());
         break;
     case Kind::Purpose:
         // The code is the second column after the key, whatever its name.
-        if (result.names.size() < 2)
+        if (t->names.size() < 2)
             throw StoreError(QStringLiteral("数据表“%1”没有识别码列").arg(table.name()));
         columns << 1;
         break;
     }
-    const QString t = foldAscii(text.trimmed());
     for (const StoredRecord& r : table.records(fields)) {
-        bool match = false;
+        const int position = int(t->records.size());
+        t->records << r.values;
         for (int c : std::as_const(columns)) {
-            const QString v = r.values.value(c).trimmed();
-            match = match || (kind == Kind::OwnAccount ? v == text.trimmed() : foldAscii(v) == t);
+            QList<int>& positions = t->byKey[exactKey(kind, r.values.value(c))];
+            // An own account whose name is its number is found once.
+            if (positions.isEmpty() || positions.constLast() != position)
+                positions << position;
         }
-        if (match)
-            result.candidates << r.values;
     }
+    return t;
+}
+
+Lookup ExactIndex::find(Kind kind, const QString& text) {
+    std::shared_ptr<const Table>& table = m_tables.at(size_t(kind));
+    if (!table)
+        table = read(kind);
+    Lookup result;
+    result.names = table->names;
+    const auto found = table->byKey.constFind(exactKey(kind, text));
+    if (found != table->byKey.cend())
+        for (int position : *found)
+            result.candidates << table->records.at(position);
     return result;
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <array>
+#include <memory>
 
 // The look-up of a reference record by the text typed into a bill item. Texts are compared after
 // folding the ASCII letters A-Z to a-z; every other character (Chinese among them) compares exactly.
@@ -29,10 +33,31 @@ struct Lookup {
 // Throws StoreError when the table or a column it needs is missing.
 Lookup lookup(Kind kind, const QString& text = QString());
 
-// The records that a text names without anyone to choose among candidates (a data row): business
-// units, contacts and purposes whose code equals the text, letters folded as above; own accounts,
-// which have no code, whose first column (the account's name) or "银行帐号" equals the text.
-Lookup lookupExact(Kind kind, const QString& text);
+// The records that a text names without anyone to choose among candidates (the rows of a data
+// file): business units, contacts and purposes whose code equals the text, letters folded as
+// above; own accounts, which have no code, whose first column (the account's name) or "银行帐号"
+// equals the text. Texts and stored values are compared without their surrounding white space;
+// candidates come in table order, each once.
+//
+// Each kind's table is read once, at its first look-up, and its records are kept by the texts
+// they are found by, so that a look-up costs the same whether the table holds ten records or a
+// hundred thousand. The index answers from the tables as they stood then: one serves a run of
+// rows, and a run that may follow a change of the records takes a new one.
+class ExactIndex {
+public:
+    // Throws StoreError when the table or the column it is searched by is missing (again at the
+    // next look-up: nothing is kept of a table that failed).
+    Lookup find(Kind kind, const QString& text);
+
+private:
+    struct Table {
+        QStringList names;
+        QList<QStringList> records;
+        QHash<QString, QList<int>> byKey; // positions in table order
+    };
+    static std::shared_ptr<const Table> read(Kind kind);
+    std::array<std::shared_ptr<const Table>, 4> m_tables;
+};
 
 QString tableOf(Kind kind);
 

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-// The look-up behind the selection dialog, over small tables of each kind.
+// The look-up behind the selection dialog and the exact look-up of data rows, over small tables
+// of each kind.
 class TestRecordSearch : public QObject {
     Q_OBJECT
 
@@ -95,6 +96,73 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, found);
         QCOMPARE(firstColumns(RecordSearch::lookup(RecordSearch::Kind(kind), text)), found);
+    }
+
+    void exactLookup_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("found");
+        const int bu = int(RecordSearch::Kind::BusinessUnit);
+        const int own = int(RecordSearch::Kind::OwnAccount);
+        const int purpose = int(RecordSearch::Kind::Purpose);
+        const int contact = int(RecordSearch::Kind::Contact);
+        QTest::newRow("code equal, letters folded") << bu << "AB"
+                                                    << "上海甲公司";
+        QTest::newRow("surrounding spaces of the text") << bu << " ab\t"
+                                                        << "上海甲公司";
+        QTest::newRow("surrounding spaces of the code") << bu << "q7"
+                                                        << "空格单位";
+        QTest::newRow("codes differing in case both found, in table order") << bu << "dUP"
+                                                                            << "Abc北方|南方";
+        QTest::newRow("no name prefix") << bu << "abc"
+                                        << "";
+        QTest::newRow("no code part") << bu << "bc"
+                                      << "";
+        QTest::newRow("Chinese code exact") << bu << "客户a"
+                                            << "客户乙";
+        QTest::newRow("only ASCII letters fold") << bu << "ωb"
+                                                 << "";
+        QTest::newRow("purpose code") << purpose << "HK"
+                                      << "货款\n第二行";
+        QTest::newRow("purpose code, not its part") << purpose << "hkx"
+                                                    << "服务费";
+        QTest::newRow("contact code") << contact << "ZS"
+                                      << "张三";
+        QTest::newRow("own account by name") << own << "本公司"
+                                             << "本公司";
+        QTest::newRow("own account by number") << own << " 955 "
+                                               << "分公司|旧户";
+        QTest::newRow("own account named by its number found once") << own << "622"
+                                                                    << "622";
+        QTest::newRow("own accounts do not fold letters") << own << "abc"
+                                                          << "";
+    }
+    void exactLookup() {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, found);
+        insert(QStringLiteral("业务单位"), Schema::businessUnitColumns(),
+               {{"空格单位", "1009", "", "", "", QStringLiteral("\u3000Q7 ")}});
+        insert(QStringLiteral("本单位帐户"), {QStringLiteral("开户名称"), QStringLiteral("银行帐号")},
+               {{"本公司", "123"}, {"分公司", "955"}, {"622", "622"}, {"旧户", "955"}, {"ABC", "1"}});
+        RecordSearch::ExactIndex index;
+        const RecordSearch::Kind k = RecordSearch::Kind(kind);
+        QCOMPARE(firstColumns(index.find(k, text)), found);
+        // Asked again, the index answers alike.
+        QCOMPARE(firstColumns(index.find(k, text)), found);
+    }
+
+    void exactIndexKeepsTheTablesOfItsFirstLookUp() {
+        const auto kind = RecordSearch::Kind::Contact;
+        RecordSearch::ExactIndex index;
+        QCOMPARE(firstColumns(index.find(kind, QStringLiteral("w1"))), QStringLiteral("Zhang Wei"));
+        insert(QStringLiteral("联系人"), {QStringLiteral("姓名"), QStringLiteral("识别码")},
+               {{"王五", "W1"}});
+        QCOMPARE(firstColumns(index.find(kind, QStringLiteral("w1"))), QStringLiteral("Zhang Wei"));
+        const RecordSearch::Lookup fresh = RecordSearch::ExactIndex().find(kind, QStringLiteral("w1"));
+        QCOMPARE(firstColumns(fresh), QStringLiteral("Zhang Wei|王五"));
+        QCOMPARE(fresh.names, Schema::contactColumns());
+        QCOMPARE(fresh.candidates.last().size(), Schema::contactColumns().size());
     }
 
     void namesComeWithoutCandidates() {
