@@ -5,7 +5,8 @@
 // records run as a process, against openpyxl (python3-openpyxl) reading the same records from the
 // same store with Python's sqlite3 and writing them in its write-only mode; time and peak memory of
 // each process. The program's memory should not grow with the records.
-// Run on demand: cmake --build build --target bench_history && build/bin/bench_history [repeats]
+// Run on demand: cmake --build build --target bench_history &&
+//   build/bin/bench_history [repeats [records...]] (records: the listing's table sizes only)
 
 #include "BenchTable.h"
 #include "query/HistoryQuery.h"
@@ -194,9 +195,14 @@ void exportAll(int rows, int repeats) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int repeats = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    QList<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes << std::max(kMonthRecords, atoi(argv[i]));
     bench::printHeader("History listing against reading the month's records (medians of pairs)");
-    for (int rows : {20000, 200000, 2000000})
+    for (int rows : sizes.isEmpty() ? QList<int>{20000, 200000, 2000000} : sizes)
         measure(rows, repeats);
+    if (!sizes.isEmpty())
+        return 0;
     bench::printHeader("History export against openpyxl writing the same records (medians of pairs)");
     for (int rows : {20000, 200000})
         exportAll(rows, std::max(1, repeats / 2));

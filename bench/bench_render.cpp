@@ -110,7 +110,9 @@ void redraw(int items, int repeats) {
             }
         },
         [&] {
+            // The same copy of the base picture, then the texts drawn on it.
             for (int k = 0; k < loops; ++k) {
+                target = picture.base().copy();
                 QPainter painter(&target);
                 drawPlain(painter, texts);
             }

@@ -3,9 +3,15 @@
 // the process is started to the end of the window's first paint. The row "lists filled" is the time
 // until the type list shows the store's types, against the same floor. "longest input wait" is the
 // longest the window's event loop was busy between paint and filled lists (a timer ticking every
-// millisecond), against the same for the bare window; "first type listed" is the first listing of a
+// millisecond), shown beside its goal of 50 ms; "first type listed" is the first listing of a
 // type after the lists were filled (the window's own connection reads the schema first), against a
 // second listing of the same type.
+//
+// Then the real executable, `tarvel --home DIR --no-splash` as a process (offscreen), against the
+// bare window as a program of its own (bare_window): each runs until its processor time has not
+// grown for half a second (the window painted, its lists filled, the program idle); the figures
+// are the processor time and peak memory it took to get there, read from /proc, and the time
+// until its processor time last grew.
 // Run on demand: cmake --build build --target bench_startup &&
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_startup [repeats [bills...]]
 
@@ -26,9 +32,15 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <QFile>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace backupfixture;
 
@@ -172,7 +184,7 @@ void measure(int bills, int repeats) {
     fillStore(bills);
     Database::closeThreadConnections();
     std::vector<double> painted, filled, floor, paintedRatio, filledRatio;
-    std::vector<double> wait, bareWait, waitRatio, firstListing, secondListing, listingRatio;
+    std::vector<double> wait, bareWait, firstListing, secondListing, listingRatio;
     for (int i = 0; i < repeats; ++i) {
         const Start program = startChild(QStringLiteral("program"), folder.path());
         const Start bare = startChild(QStringLiteral("floor"), folder.path());
@@ -183,7 +195,6 @@ void measure(int bills, int repeats) {
         filledRatio.push_back(bare.painted > 0 ? program.filled / bare.painted : 0);
         wait.push_back(program.longestWait);
         bareWait.push_back(bare.longestWait);
-        waitRatio.push_back(bare.longestWait > 0 ? program.longestWait / bare.longestWait : 0);
         firstListing.push_back(program.firstListing);
         secondListing.push_back(program.secondListing);
         listingRatio.push_back(program.secondListing > 0 ? program.firstListing / program.secondListing : 0);
@@ -193,10 +204,111 @@ void measure(int bills, int repeats) {
                     {bench::median(painted), f, bench::median(paintedRatio)});
     bench::printRow(QStringLiteral("  lists filled, %1 bills").arg(bills),
                     {bench::median(filled), f, bench::median(filledRatio)});
-    bench::printRow(QStringLiteral("  longest input wait, %1 bills").arg(bills),
-                    {bench::median(wait), bench::median(bareWait), bench::median(waitRatio)});
+    // An idle bare window waits for nothing, so a ratio to it says nothing: the wait stands beside
+    // its goal.
+    std::printf("%-44s %9.2f ms (goal <= 50 ms; the bare window's %.2f ms)\n",
+                qPrintable(QStringLiteral("  longest input wait, %1 bills").arg(bills)),
+                bench::median(wait) * 1000, bench::median(bareWait) * 1000);
     bench::printRow(QStringLiteral("  first type listed, %1 bills").arg(bills),
                     {bench::median(firstListing), bench::median(secondListing), bench::median(listingRatio)});
+}
+struct Settled {
+    double seconds = 0; // until the processor time last grew
+    double cpu = 0;     // user and system time
+    double peakMiB = 0; // VmHWM
+    bool ok = false;
+};
+
+// Starts a program and follows it through /proc until it has been idle for half a second, then
+// stops it.
+Settled runUntilIdle(const QString& program, const QStringList& args) {
+    std::vector<QByteArray> bytes{QFile::encodeName(program)};
+    for (const QString& a : args)
+        bytes.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const qint64 begin = monotonicNs();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Settled s;
+    if (pid < 0)
+        return s;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
+    const QString status = QStringLiteral("/proc/%1/status").arg(pid);
+    qint64 lastTicks = -1;
+    qint64 lastGrowth = begin;
+    for (;;) {
+        usleep(5000);
+        QFile f(stat);
+        if (!f.open(QIODevice::ReadOnly))
+            break;
+        // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+        const QByteArray line = f.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13 || fields.at(0) == "Z")
+            break;
+        const qint64 ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+        const qint64 now = monotonicNs();
+        if (ticks != lastTicks) {
+            lastTicks = ticks;
+            lastGrowth = now;
+        } else if (now - lastGrowth > 500000000) {
+            QFile st(status);
+            if (st.open(QIODevice::ReadOnly))
+                for (const QByteArray& l : st.readAll().split('\n'))
+                    if (l.startsWith("VmHWM:"))
+                        s.peakMiB = l.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+            s.seconds = double(lastGrowth - begin) / 1e9;
+            s.cpu = double(ticks) / tick;
+            s.ok = true;
+            break;
+        }
+    }
+    kill(pid, SIGTERM);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    return s;
+}
+
+void measureRealStart(int bills, int repeats) {
+    TempAppFolder folder;
+    std::fprintf(stderr, "filling a store of %d bills...\n", bills);
+    fillStore(bills);
+    Database::closeThreadConnections();
+    const QString dir = QCoreApplication::applicationDirPath();
+    std::vector<double> wall, bareWall, wallRatio, cpu, bareCpu, cpuRatio, memory, bareMemory, memoryRatio;
+    for (int i = 0; i < repeats; ++i) {
+        const Settled program =
+            runUntilIdle(dir + QStringLiteral("/tarvel"),
+                         {QStringLiteral("--home"), folder.path(), QStringLiteral("--no-splash")});
+        const Settled bare = runUntilIdle(dir + QStringLiteral("/bare_window"), {});
+        if (!program.ok || !bare.ok) {
+            std::printf("  ERROR: a start did not settle\n");
+            return;
+        }
+        wall.push_back(program.seconds);
+        bareWall.push_back(bare.seconds);
+        wallRatio.push_back(program.seconds / bare.seconds);
+        cpu.push_back(program.cpu);
+        bareCpu.push_back(bare.cpu);
+        cpuRatio.push_back(bare.cpu > 0 ? program.cpu / bare.cpu : 0);
+        memory.push_back(program.peakMiB);
+        bareMemory.push_back(bare.peakMiB);
+        memoryRatio.push_back(program.peakMiB / bare.peakMiB);
+    }
+    bench::printRow(QStringLiteral("tarvel settled, %1 bills, wall").arg(bills),
+                    {bench::median(wall), bench::median(bareWall), bench::median(wallRatio)});
+    bench::printRow(QStringLiteral("  processor time"),
+                    {bench::median(cpu), bench::median(bareCpu), bench::median(cpuRatio)});
+    std::printf("%-44s %9.1f MiB %9.1f MiB %7.2fx\n", "  peak memory", bench::median(memory),
+                bench::median(bareMemory), bench::median(memoryRatio));
 }
 } // namespace
 
@@ -213,5 +325,8 @@ int main(int argc, char** argv) {
     bench::printHeader("Start to painted main window against a bare QMainWindow with one menu");
     for (int bills : sizes)
         measure(bills, repeats);
+    bench::printHeader("The real executable until idle against the bare window's program (medians of pairs)");
+    for (int bills : sizes)
+        measureRealStart(bills, repeats);
     return 0;
 }
