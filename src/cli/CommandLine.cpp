@@ -3,6 +3,7 @@
 #include "cli/CommandError.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "issuing/PrintReservations.h"
 #include "platform/AppPaths.h"
 #include "platform/CupsPrinting.h"
 #include "platform/FolderLock.h"
@@ -40,6 +41,7 @@ const QString kGlobalHelp = QStringLiteral(
     "  history --bill TYPE/NAME --from YYYY-MM-DD --to YYYY-MM-DD [--xlsx OUT]\n"
     "                                                               统计查询打印记录\n"
     "  void --bill TYPE/NAME --number N --reason TEXT               作废一条打印记录\n"
+    "  reconcile [--record N | --void N --reason TEXT]              核对程序中断时正在打印的票据\n"
     "  backup export FILE.SBF [--clear] | backup import FILE.SBF [--info-only]\n"
     "                                                               导出、导入系统备份\n"
     "  units import|export FILE                                     导入、导出业务单位\n"
@@ -60,8 +62,19 @@ const std::map<QString, Command>& commands() {
                                                   {QStringLiteral("backup"), Commands::backup},
                                                   {QStringLiteral("units"), Commands::units},
                                                   {QStringLiteral("contacts"), Commands::contacts},
-                                                  {QStringLiteral("store"), Commands::store}};
+                                                  {QStringLiteral("store"), Commands::store},
+                                                  {QStringLiteral("reconcile"), Commands::reconcile}};
     return table;
+}
+
+void reportUnsettled(const QList<PrintReservations::Settled>& settled) {
+    bool undecided = false;
+    for (const PrintReservations::Settled& s : settled) {
+        Console::err(s.text);
+        undecided = undecided || s.kind == PrintReservations::Settled::Undecided;
+    }
+    if (undecided)
+        Console::err(QStringLiteral("请用 tarvel reconcile 决定这些打印记录。"));
 }
 
 struct GlobalArgs {
@@ -196,6 +209,10 @@ int run(int argc, char* argv[]) {
         BillStore store;
         store.removeLeftovers();
         store.ensureBillTypeTable();
+        // Prints a killed run left behind are settled as far as the printer tells before anything
+        // else; what needs a decision waits for `tarvel reconcile`.
+        if (global.command != QLatin1String("reconcile"))
+            reportUnsettled(PrintReservations::settleOrphans());
         return command->second(rest);
     } catch (const CommandError& e) {
         return report(e);

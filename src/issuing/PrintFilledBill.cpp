@@ -34,8 +34,8 @@ PrintOutcome PrintFilledBill(FilledBillPrint& print, const PrintJobSetup& setup)
         return {PrintOutcome::NotPrinted, refusal};
     const QString title =
         print.jobTitle.isEmpty() ? QStringLiteral("打印票据：") + def.billName : print.jobTitle;
-    const auto sendJob = [&](QString* error) {
-        std::unique_ptr<PrintTarget> target = beginPrintJob(def, setup, title, error);
+    const auto sendJob = [&](const QString& jobTitle, QString* error) {
+        std::unique_ptr<PrintTarget> target = beginPrintJob(def, setup, jobTitle, error);
         if (!target) {
             *error = JobRefusal(setup.printerName, *error);
             return 0;
@@ -54,7 +54,10 @@ PrintOutcome PrintFilledBill(FilledBillPrint& print, const PrintJobSetup& setup)
             *error = JobRefusal(setup.printerName, why);
         return job;
     };
-    return PrintAndRecord(*print.entry, bill, print.currency, print.moment, sendJob, print.extras);
+    PrintExtras extras = print.extras;
+    extras.printer = setup.printerName;
+    extras.jobTitle = title;
+    return PrintAndRecord(*print.entry, bill, print.currency, print.moment, sendJob, extras);
 }
 
 QImage RenderPrintedPage(const FilledBill& bill, const PrintJobSetup& setup, int dpi,

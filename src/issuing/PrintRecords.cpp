@@ -1,6 +1,7 @@
 #include "issuing/PrintRecords.h"
 
 #include "issuing/PreBillTable.h"
+#include "issuing/PrintReservations.h"
 #include "store/Database.h"
 #include "store/Dialect.h"
 #include "store/Sql.h"
@@ -28,21 +29,47 @@ QString PrintDateText(const QDateTime& moment) {
     return moment.toString(QStringLiteral("yyyy'年'MM'月'dd'日'    HH:mm:ss"));
 }
 
-qint64 AppendHistoryRecord(const QString& table, int currency, const FilledBill& bill,
-                           const QDateTime& moment) {
+namespace {
+// The history row of a print: the print date, the currency and, for every item column, the stored
+// value of the active item of that name.
+void historyRowOf(const QString& table, int currency, const FilledBill& bill, const QDateTime& moment,
+                  QStringList& cols, QVariantList& values) {
     const QSqlDatabase db = Database::get(Db::Bill);
-    const QVariant last = Sql::scalar(
-        db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1").arg(q(kHistoryNumber), q(table)));
-    QStringList cols{kHistoryNumber, kPrintDate, kCurrency};
-    const qint64 number = last.toLongLong() + 1;
-    QVariantList values{number, PrintDateText(moment), currency};
+    cols = QStringList{kPrintDate, kCurrency};
+    values = QVariantList{PrintDateText(moment), currency};
     for (const QString& c : Sql::columnNames(db, table)) {
-        if (cols.contains(c))
+        if (cols.contains(c) || c == kHistoryNumber)
             continue;
         cols << c;
         values << bill.valueOf(c);
     }
-    Sql::insertRow(db, table, cols, values);
+}
+
+QVariantMap autoRowOf(const QString& table) {
+    QVariantMap row;
+    const QSqlDatabase db = Database::get(Db::Bill);
+    if (table.isEmpty() || !Sql::tableExists(db, table))
+        return row;
+    QSqlQuery query =
+        Sql::exec(db, Sql::selectAll(db, table) + Sql::naturalOrder() + QStringLiteral(" LIMIT 1"));
+    if (!query.next())
+        return row;
+    const QSqlRecord rec = query.record();
+    for (int i = 0; i < rec.count(); ++i)
+        if (rec.fieldName(i) != kAutoNumber)
+            row.insert(rec.fieldName(i), rec.value(i));
+    return row;
+}
+} // namespace
+
+qint64 AppendHistoryRecord(const QString& table, int currency, const FilledBill& bill,
+                           const QDateTime& moment) {
+    const QSqlDatabase db = Database::get(Db::Bill);
+    const qint64 number = PrintReservations::nextHistoryNumber(table);
+    QStringList cols;
+    QVariantList values;
+    historyRowOf(table, currency, bill, moment, cols, values);
+    Sql::insertRow(db, table, QStringList{kHistoryNumber} + cols, QVariantList{number} + values);
     return number;
 }
 
@@ -109,23 +136,59 @@ void AdvanceNumbers(FilledBill& bill) {
 }
 
 PendingPrintRecord::PendingPrintRecord(const MainItemFlag& entry, FilledBill& bill, int currency,
-                                       const QDateTime& moment)
-    : m_tx(Database::get(Db::Bill)) {
+                                       const QDateTime& moment, const QString& printer,
+                                       const QString& jobTitle) {
     const QSqlDatabase db = Database::get(Db::Bill);
+    Sql::Transaction tx(db);
     if (Dialect::isPostgres(db)) {
         Dialect::lockForNumbering(db, entry.historyTable);
         LoadRememberedItems(entry.autoTable, bill, Remembered::NumbersOnly);
     }
     FilledBill advanced = bill;
     AdvanceNumbers(advanced);
-    m_historyNumber = AppendHistoryRecord(entry.historyTable, currency, bill, moment);
+    m_reservation.historyTable = entry.historyTable;
+    const QString prefix = QStringLiteral("打印票据：");
+    m_reservation.bill = jobTitle.startsWith(prefix) ? jobTitle.mid(prefix.size()) : entry.billName;
+    m_reservation.historyNumber = PrintReservations::nextHistoryNumber(entry.historyTable);
+    historyRowOf(entry.historyTable, currency, bill, moment, m_reservation.columns, m_reservation.values);
+    m_reservation.autoTable = entry.autoTable;
+    m_reservation.autoBefore = autoRowOf(entry.autoTable);
+    m_reservation.printer = printer;
+    m_reservation.jobTitle = (jobTitle.isEmpty() ? prefix + entry.billName : jobTitle) +
+                             QStringLiteral("（第%1号）").arg(m_reservation.historyNumber);
     SaveRememberedItems(entry.autoTable, advanced);
+    PrintReservations::insert(m_reservation);
+    PrintReservations::killPoint("reserving");
+    tx.commit();
+    PrintReservations::markInFlight(m_reservation.id, true);
+    PrintReservations::killPoint("reserved");
     m_advanced = advanced.values;
 }
 
-void PendingPrintRecord::commit(FilledBill& bill) {
-    m_tx.commit();
+PendingPrintRecord::~PendingPrintRecord() {
+    if (m_reservation.id > 0)
+        PrintReservations::markInFlight(m_reservation.id, false);
+}
+
+void PendingPrintRecord::setJob(int jobId) {
+    m_reservation.jobId = jobId;
+    PrintReservations::setJob(m_reservation.id, jobId);
+}
+
+void PendingPrintRecord::commit(FilledBill& bill, const std::function<void()>& alsoRecord) {
+    Sql::Transaction tx(Database::get(Db::Bill));
+    if (!PrintReservations::writeHistoryRow(m_reservation))
+        throw StoreError(QStringLiteral("第 %1 号打印记录已在别处核对过。").arg(m_reservation.historyNumber));
+    if (alsoRecord)
+        alsoRecord();
+    tx.commit();
+    PrintReservations::markInFlight(m_reservation.id, false);
     bill.values = m_advanced;
+}
+
+void PendingPrintRecord::release(const QString& reason) {
+    PrintReservations::releaseOrVoid(m_reservation, reason);
+    PrintReservations::markInFlight(m_reservation.id, false);
 }
 
 void RecordPrintedBill(const MainItemFlag& entry, FilledBill& bill, int currency, const QDateTime& moment) {
@@ -133,33 +196,50 @@ void RecordPrintedBill(const MainItemFlag& entry, FilledBill& bill, int currency
 }
 
 PrintOutcome PrintAndRecord(const MainItemFlag& entry, FilledBill& bill, int currency,
-                            const QDateTime& moment, const std::function<int(QString* error)>& sendJob,
+                            const QDateTime& moment,
+                            const std::function<int(const QString& title, QString* error)>& sendJob,
                             const PrintExtras& extras) {
     std::optional<PendingPrintRecord> record;
     try {
-        record.emplace(entry, bill, currency, moment);
-        if (extras.alsoRecord)
-            extras.alsoRecord();
+        // Prints this computer left unsettled are settled first, as far as the printer tells.
+        PrintReservations::settleOrphans();
+        record.emplace(entry, bill, currency, moment, extras.printer, extras.jobTitle);
     } catch (const StoreError& e) {
         return {PrintOutcome::NotPrinted, QStringLiteral("票据未打印：打印记录无法写入。\n") + e.message()};
     }
+    const auto giveBack = [&](const QString& reason) {
+        try {
+            record->release(reason);
+        } catch (const StoreError&) {
+            // The reservation stays; it is settled before the next print or at the next start.
+        }
+    };
     QString error;
-    const int job = sendJob(&error);
+    const int job = sendJob(record->jobTitle(), &error);
+    PrintReservations::killPoint("submitted");
     if (job <= 0) {
-        record.reset();
+        giveBack(PrintReservations::refusedReason());
         return {PrintOutcome::NotPrinted, error};
     }
+    try {
+        record->setJob(job);
+    } catch (const StoreError&) {
+        // Without its id the job is still found by its title when the print has to be settled.
+    }
+    PrintReservations::killPoint("job-recorded");
     if (extras.confirm && !extras.confirm(job)) {
-        record.reset();
+        giveBack(QStringLiteral("操作员确认票据没有正确打印"));
         return {PrintOutcome::NotConfirmed, {}, job};
     }
+    PrintReservations::killPoint("accepted");
     try {
         const qint64 number = record->historyNumber();
-        record->commit(bill);
+        record->commit(bill, extras.alsoRecord);
         return {PrintOutcome::Recorded, {}, job, number};
     } catch (const StoreError& e) {
-        record.reset();
-        QString message = QStringLiteral("票据已打印，但打印记录未能保存：") + e.message();
+        QString message =
+            QStringLiteral("票据已打印，但打印记录未能保存：") + e.message() +
+            QStringLiteral("\n打印已预留第 %1 号记录，数据库可以写入后会补记。").arg(record->historyNumber());
         try {
             const PreBillTable preBills(entry.preBillTable);
             const int number = int(preBills.renumberAndRead().size()) + 1;
@@ -170,4 +250,12 @@ PrintOutcome PrintAndRecord(const MainItemFlag& entry, FilledBill& bill, int cur
         }
         return {PrintOutcome::PrintedUnrecorded, message, job};
     }
+}
+
+PrintOutcome PrintAndRecord(const MainItemFlag& entry, FilledBill& bill, int currency,
+                            const QDateTime& moment, const std::function<int(QString* error)>& sendJob,
+                            const PrintExtras& extras) {
+    return PrintAndRecord(
+        entry, bill, currency, moment, [&](const QString&, QString* error) { return sendJob(error); },
+        extras);
 }

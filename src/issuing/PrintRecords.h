@@ -1,6 +1,7 @@
 #pragma once
 
 #include "issuing/FilledBill.h"
+#include "issuing/PrintReservations.h"
 #include "store/MainItemFlag.h"
 #include "store/Sql.h"
 
@@ -17,7 +18,8 @@
 // "2015年09月08日    14:05:09": the print date of a history record.
 QString PrintDateText(const QDateTime& moment);
 
-// Appends a history row: the sequence number after the last row's (1 for an empty table), the
+// Appends a history row: the number after the last row's and after every number reserved (1 for a
+// new bill), the
 // print date, the currency and, for every item column, the stored value of the active item of
 // that name (empty when it is not active). Returns the row's number.
 qint64 AppendHistoryRecord(const QString& historyTable, int currency, const FilledBill& bill,
@@ -41,27 +43,38 @@ QString IncrementTrailingNumber(const QString& text);
 // The passwords and automatic numbers of the bill one higher, as a print leaves them.
 void AdvanceNumbers(FilledBill& bill);
 
-// The records of one print, prepared before the job is sent: the write transaction is opened
-// (so the store is known to be writable) and the history row and the advanced passwords and
-// automatic numbers are written inside it. Destroyed without commit(), it leaves no trace.
-// On a shared store the bill's numbers are taken from the store under a lock that holds other
-// desks' prints of the same bill until this one is committed or dropped, so that no two prints
-// get the same number; with the embedded store (one operator, one writer at a time) the bill
-// keeps the numbers its window shows, which the operator may have changed.
+// The records of one print, taken before the job is sent: the history number and the advanced
+// passwords and automatic numbers are committed at once as a reservation (see PrintReservations),
+// so that no other print takes them and a print whose process dies is settled afterwards. On a
+// shared store the bill's numbers are taken from the store under a lock held only while they are
+// reserved; with the embedded store the bill keeps the numbers its window shows, which the
+// operator may have changed.
 class PendingPrintRecord {
 public:
     // Throws StoreError when the store cannot be written; nothing has changed then.
-    PendingPrintRecord(const MainItemFlag& entry, FilledBill& bill, int currency, const QDateTime& moment);
-    // Makes the records permanent and gives the bill its advanced numbers. Throws StoreError when
-    // the commit fails; the records are then rolled back and the bill keeps its values.
-    void commit(FilledBill& bill);
-    // The history number the record takes.
-    qint64 historyNumber() const { return m_historyNumber; }
+    PendingPrintRecord(const MainItemFlag& entry, FilledBill& bill, int currency, const QDateTime& moment,
+                       const QString& printer = {}, const QString& jobTitle = {});
+    ~PendingPrintRecord();
+    PendingPrintRecord(const PendingPrintRecord&) = delete;
+    PendingPrintRecord& operator=(const PendingPrintRecord&) = delete;
+
+    // The printing system's id of the job that carries the bill.
+    void setJob(int jobId);
+    // Writes the history row in place of the reservation (with alsoRecord in the same transaction)
+    // and gives the bill its advanced numbers. Throws StoreError when that fails; the reservation
+    // stays then, to be settled later, and the bill keeps its values.
+    void commit(FilledBill& bill, const std::function<void()>& alsoRecord = {});
+    // Nothing reached paper: the numbers go back when no print took numbers after them, otherwise
+    // the reservation stays as voided with the reason. Throws StoreError.
+    void release(const QString& reason);
+
+    qint64 historyNumber() const { return m_reservation.historyNumber; }
+    // "打印票据：支票/转帐支票（第12号）": the job's title, by which it is found again.
+    const QString& jobTitle() const { return m_reservation.jobTitle; }
 
 private:
-    Sql::Transaction m_tx;
+    PrintReservation m_reservation;
     QStringList m_advanced;
-    qint64 m_historyNumber = 0;
 };
 
 // Prepares and commits at once: for callers that record a print made elsewhere.
@@ -81,20 +94,29 @@ struct PrintOutcome {
     qint64 historyNumber = 0; // the history row written, when Recorded
 };
 
-// Sends one bill to the printer so that nothing is printed unrecorded: the records are prepared
-// first, then sendJob paints and submits the job and returns the id the printing system gave it
-// (0 with the reason when it refused the job or could not be reached), and the records are
-// committed only once there is an id. When that last commit fails, the filled values are kept as
-// a pre-bill where the store still allows it.
+// Sends one bill to the printer so that nothing is printed unrecorded: the numbers are reserved
+// first, then sendJob paints and submits the job under the given title and returns the id the
+// printing system gave it (0 with the reason when it refused the job or could not be reached),
+// and the history row is written only once there is an id. A refused job gives its numbers back.
+// When the last write fails, the filled values are kept as a pre-bill where the store still
+// allows it, and the reservation is settled later.
 //
 // extras.confirm, when set, is asked with the job's id after the job was accepted and before
-// anything is committed: false records nothing and advances no number. extras.alsoRecord runs
-// inside the same transaction, for writes that belong with the record (voiding the record a
-// reprint replaces).
+// anything is recorded: false records nothing and gives the numbers back. extras.alsoRecord runs
+// inside the transaction of the history row, for writes that belong with the record (voiding the
+// record a reprint replaces). extras.printer and extras.jobTitle name where the job goes and how
+// it is titled ("打印票据：支票/转帐支票"; the history number is added).
 struct PrintExtras {
     std::function<bool(int jobId)> confirm;
     std::function<void()> alsoRecord;
+    QString printer;
+    QString jobTitle;
 };
+PrintOutcome PrintAndRecord(const MainItemFlag& entry, FilledBill& bill, int currency,
+                            const QDateTime& moment,
+                            const std::function<int(const QString& title, QString* error)>& sendJob,
+                            const PrintExtras& extras = {});
+// The same for a job that does not need its title.
 PrintOutcome PrintAndRecord(const MainItemFlag& entry, FilledBill& bill, int currency,
                             const QDateTime& moment, const std::function<int(QString* error)>& sendJob,
                             const PrintExtras& extras = {});

@@ -244,7 +244,8 @@ QList<PrintJobEntry> CupsPrinting::jobs(const QString& printer) {
     QList<PrintJobEntry> entries;
     for (int i = 0; i < count; ++i)
         entries << PrintJobEntry{list[i].id, QString::fromUtf8(list[i].dest),
-                                 QString::fromUtf8(list[i].title), jobStateOf(list[i].state)};
+                                 QString::fromUtf8(list[i].title), jobStateOf(list[i].state),
+                                 qint64(list[i].creation_time)};
     if (count > 0)
         cupsFreeJobs(count, list);
     return entries;

@@ -2,6 +2,7 @@
 
 #include "platform/FileModes.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPageSize>
@@ -127,7 +128,8 @@ std::unique_ptr<PrintTarget> PdfPrinting::begin(const PrintJobSetup& setup, QStr
     if (setup.paperWidthTenths <= 0 || setup.paperLengthTenths <= 0)
         return beginPdfJob(m_lastFile, setup, m_dpi, error);
     const int id = m_count;
-    const PrintJobEntry entry{id, setup.printerName, setup.title, PrintJobState::Completed};
+    const PrintJobEntry entry{id, setup.printerName, setup.title, PrintJobState::Completed,
+                              QDateTime::currentSecsSinceEpoch()};
     return std::make_unique<PdfTarget>(m_lastFile, setup, m_dpi, [this, entry] {
         m_written << entry;
         return entry.id;

@@ -63,6 +63,7 @@ struct PrintJobEntry {
     QString printer;
     QString title;
     PrintJobState state = PrintJobState::Unknown;
+    qint64 created = 0; // when the job was created, in seconds since 1970
 };
 
 // Printing goes through this interface: the real one drives the system's printers, a PDF file

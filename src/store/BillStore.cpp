@@ -23,6 +23,9 @@
 using Sql::q;
 
 namespace {
+// The reservations of prints in flight (kept by the printing code), which name bills by their
+// history tables.
+const QString kReservationTable = QStringLiteral("打印预留");
 
 // Fetches a picture of the shared store into the picture folder; the folder keeps what it had
 // when the store does not hold the picture or cannot be read.
@@ -305,8 +308,11 @@ void BillStore::deleteBillTables(const MainItemFlag& entry) {
     for (const QString& t :
          {entry.typeTable, entry.itemTable, entry.historyTable, entry.preBillTable, entry.autoTable})
         dropIfExists(db, t);
-    // The voids went with the history they marked.
+    // The voids went with the history they marked, and so do the prints' reservations.
     VoidedRecords::forgetBill(entry.historyTable);
+    if (Sql::tableExists(db, kReservationTable))
+        Sql::exec(db, QStringLiteral("DELETE FROM %1 WHERE \"历史文件名\" = ?").arg(q(kReservationTable)),
+                  {entry.historyTable});
 }
 
 QString BillStore::storedPicturePath(const MainItemFlag& entry) const {
@@ -412,8 +418,9 @@ void BillStore::clearStore() {
         }
         for (const QString& t : referenceTables())
             Sql::emptyTable(db, t);
-        if (Sql::tableExists(db, VoidedRecords::table()))
-            Sql::emptyTable(db, VoidedRecords::table());
+        for (const QString& t : {VoidedRecords::table(), kReservationTable})
+            if (Sql::tableExists(db, t))
+                Sql::emptyTable(db, t);
         dropIfExists(db, typeTable());
         if (Dialect::isPostgres(db))
             Sql::emptyTable(db, pictureTable());

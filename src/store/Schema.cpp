@@ -111,7 +111,16 @@ QList<TableDef> billStoreTables() {
             {QStringLiteral("作废记录"),
              {key(QStringLiteral("ID")), text(QStringLiteral("历史文件名")),
               integer(QStringLiteral("HistoryNumber")), text(QStringLiteral("作废原因")),
-              text(QStringLiteral("作废时间"))}}};
+              text(QStringLiteral("作废时间"))}},
+            // Prints between their reservation and their history row (see PrintReservations).
+            {QStringLiteral("打印预留"),
+             {key(QStringLiteral("ID")), text(QStringLiteral("历史文件名")), text(QStringLiteral("票据")),
+              integer(QStringLiteral("HistoryNumber")), text(QStringLiteral("记录内容")),
+              text(QStringLiteral("自动计数名")), text(QStringLiteral("原自动计数")),
+              text(QStringLiteral("操作员")), text(QStringLiteral("计算机")), integer(QStringLiteral("进程")),
+              text(QStringLiteral("进程开始")), text(QStringLiteral("打印机")),
+              integer(QStringLiteral("打印任务")), text(QStringLiteral("任务标题")),
+              text(QStringLiteral("状态")), text(QStringLiteral("原因")), text(QStringLiteral("时间"))}}};
 }
 
 // The pictures a shared store keeps for every desk.

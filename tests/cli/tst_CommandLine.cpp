@@ -61,6 +61,7 @@ private slots:
     void pdfPagesCarryTheTemplatesGeometry();
     void printerRunRecordsConsecutiveNumbers();
     void refusedJobsAreNotRecordedAndWaitFollowsTheJobs();
+    void printsKilledAtEveryStepAreSettledAtTheNextStart();
     void backupRoundTripIntoAnEmptyFolder();
     void refusesWhileTheWindowsHoldTheFolder();
 
@@ -434,7 +435,7 @@ void TestCommandLine::refusedJobsAreNotRecordedAndWaitFollowsTheJobs() {
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             for (const PrintJobEntry& e : cups.jobs(QStringLiteral("BillPDFPaused")))
-                if (!before.contains(e.id) && e.title == u8("打印票据：支票/测试支票"))
+                if (!before.contains(e.id) && e.title.startsWith(u8("打印票据：支票/测试支票（第")))
                     job = std::max(job, e.id);
             return job > 0;
         }(),
@@ -446,6 +447,71 @@ void TestCommandLine::refusedJobsAreNotRecordedAndWaitFollowsTheJobs() {
     const QString err = QString::fromUtf8(waiting.readAllStandardError());
     QCOMPARE(waiting.exitCode(), 1);
     QVERIFY2(err.contains(u8("第 2 行（打印任务 %1：已取消）").arg(job)), qPrintable(err));
+}
+
+// A print killed at each of its steps: the next start settles it against the CUPS queue, so that
+// a bill that reached the printer has its history row and no number goes on two papers.
+void TestCommandLine::printsKilledAtEveryStepAreSettledAtTheNextStart() {
+    importCheque(m_home->path());
+    if (!CupsPrinting().printers().contains(QStringLiteral("BillPDF")))
+        SKIP_WITHOUT_PRINTING_TOOLS("the CUPS queue BillPDF is missing (scripts/start-cups.sh)");
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const auto history = [&] {
+        const Run h = tarvel({QStringLiteral("history"), QStringLiteral("--bill"), u8("支票/测试支票"),
+                              QStringLiteral("--from"), today, QStringLiteral("--to"), today});
+        QStringList numbers;
+        const QStringList lines = h.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const int column =
+            lines.isEmpty() ? -1 : int(lines.at(0).split(QLatin1Char('\t')).indexOf(u8("编号")));
+        for (const QString& line : lines.mid(1))
+            if (!line.startsWith(u8("合计")))
+                numbers << line.split(QLatin1Char('\t')).value(column);
+        return numbers;
+    };
+    const auto settled = [&] {
+        // A job still in the queue is settled once it has printed.
+        for (int i = 0; i < 60; ++i) {
+            const Run r = tarvel({QStringLiteral("reconcile")});
+            if (!r.err.contains(u8("仍在打印队列中")))
+                return r;
+            QTest::qWait(500);
+        }
+        return Run{};
+    };
+    struct Step {
+        const char* name;
+        bool printed; // the job reached the printer before the kill
+    };
+    QStringList expected;
+    int next = 7;
+    for (const Step step : {Step{"reserving", false}, Step{"reserved", false}, Step{"submitted", true},
+                            Step{"job-recorded", true}, Step{"accepted", true}}) {
+        qputenv("TARVEL_TEST_KILL_AT", step.name);
+        const Run killed = tarvel({QStringLiteral("print"), QStringLiteral("--bill"), u8("支票/测试支票"),
+                                   QStringLiteral("--values"), QStringLiteral("-"),
+                                   QStringLiteral("--printer"), QStringLiteral("BillPDF")},
+                                  u8("金额\t编号\n100\tNo.%1\n").arg(next, 4, 10, QLatin1Char('0')).toUtf8());
+        qunsetenv("TARVEL_TEST_KILL_AT");
+        QVERIFY2(killed.exitCode == -1, step.name);
+        const Run r = settled();
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        if (step.printed) {
+            QVERIFY2(r.err.contains(u8("现已补记")), qPrintable(QString::fromLatin1(step.name) + r.err));
+            expected << QStringLiteral("No.%1").arg(next, 4, 10, QLatin1Char('0'));
+        }
+        QCOMPARE(history(), expected);
+        ++next;
+    }
+    // Nothing is left to settle, and the next print takes the next number.
+    const Run listed = tarvel({QStringLiteral("reconcile")});
+    QCOMPARE(listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 1);
+    const Run printed = tarvel({QStringLiteral("print"), QStringLiteral("--bill"), u8("支票/测试支票"),
+                                QStringLiteral("--values"), QStringLiteral("-"), QStringLiteral("--printer"),
+                                QStringLiteral("BillPDF")},
+                               u8("金额\n100\n").toUtf8());
+    QVERIFY2(printed.exitCode == 0, qPrintable(printed.err));
+    expected << QStringLiteral("No.%1").arg(next, 4, 10, QLatin1Char('0'));
+    QCOMPARE(history(), expected);
 }
 
 void TestCommandLine::backupRoundTripIntoAnEmptyFolder() {

@@ -1,7 +1,8 @@
-// One desk of a shared store printing a bill many times, for the test of several desks printing
-// at once: print_on_shared_store HOME STORE_URL BILL_NAME COUNT. The printer takes every job; the
-// records go through the same two-step commit as a real print. Exits 0 when every print was
-// recorded, 1 with the reason otherwise.
+// One desk of a shared store printing a bill many times, for the tests of several desks printing
+// at once: print_on_shared_store HOME STORE_URL BILL_NAME COUNT [JOB_MS]. The printer takes every
+// job, after JOB_MS milliseconds of drawing and sending it (0 by default); the records go through
+// the same reservation and commit as a real print. Exits 0 when every print was recorded, 1 with
+// the reason otherwise.
 #include "issuing/FilledBill.h"
 #include "issuing/PrintRecords.h"
 #include "platform/AppPaths.h"
@@ -13,14 +14,15 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
 
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        std::fprintf(stderr, "usage: print_on_shared_store HOME STORE_URL BILL_NAME COUNT\n");
+    if (args.size() != 5 && args.size() != 6) {
+        std::fprintf(stderr, "usage: print_on_shared_store HOME STORE_URL BILL_NAME COUNT [JOB_MS]\n");
         return 2;
     }
     try {
@@ -43,9 +45,14 @@ int main(int argc, char* argv[]) {
         FilledBill bill = LoadWorkingBill(96);
         LoadRememberedItems(entry.autoTable, bill, Remembered::All);
         const int count = args.at(4).toInt();
+        const unsigned long jobMs = args.size() > 5 ? args.at(5).toULong() : 0;
         for (int i = 0; i < count; ++i) {
             const PrintOutcome outcome = PrintAndRecord(entry, bill, 0, QDateTime::currentDateTime(),
-                                                        [](QString*) { return true; }, {});
+                                                        [jobMs](QString*) {
+                                                            QThread::msleep(jobMs);
+                                                            return 1;
+                                                        },
+                                                        {});
             if (outcome.kind != PrintOutcome::Recorded) {
                 std::fprintf(stderr, "print %d: %s\n", i + 1, qPrintable(outcome.message));
                 return 1;

@@ -1,6 +1,7 @@
 #include "issuing/FilledBill.h"
 #include "issuing/PreBillTable.h"
 #include "issuing/PrintRecords.h"
+#include "issuing/PrintReservations.h"
 #include "store/Database.h"
 #include "store/Sql.h"
 #include "support/StoreFixtures.h"
@@ -177,15 +178,19 @@ private slots:
         const int number = b.bill.indexOf(u8("编号"));
         b.bill.values[number] = QStringLiteral("0007");
         int historyWhileSending = -1;
+        int reservedWhileSending = -1;
         const PrintOutcome outcome =
             PrintAndRecord(b.entry, b.bill, 0, QDateTime::currentDateTime(), [&](QString* error) {
-                // The records are prepared, not yet visible to anybody else.
+                // The numbers are reserved, the history row waits for the printer's answer.
                 historyWhileSending = int(rows(b.entry.historyTable).size());
+                reservedWhileSending = int(PrintReservations::all(PrintReservations::printing()).size());
                 if (!accepted)
                     *error = u8("打印机拒绝了作业");
                 return accepted;
             });
-        QCOMPARE(historyWhileSending, 1);
+        QCOMPARE(historyWhileSending, 0);
+        QCOMPARE(reservedWhileSending, 1);
+        QVERIFY(PrintReservations::all().isEmpty()); // given back, or turned into the history row
         QCOMPARE(outcome.kind, accepted ? PrintOutcome::Recorded : PrintOutcome::NotPrinted);
         QCOMPARE(rows(b.entry.historyTable).size(), accepted ? 1 : 0);
         QCOMPARE(b.bill.values.at(number), accepted ? QStringLiteral("0008") : QStringLiteral("0007"));

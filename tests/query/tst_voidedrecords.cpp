@@ -3,11 +3,14 @@
 #include "exchange/SaveBackUpThread.h"
 #include "issuing/FilledBill.h"
 #include "issuing/PrintRecords.h"
+#include "issuing/PrintReservations.h"
+#include "platform/Printing.h"
 #include "query/HistoryQuery.h"
 #include "store/VoidedRecords.h"
 #include "support/StoreFixtures.h"
 #include "support/TempAppFolder.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +62,34 @@ QString amountTotal(const HistoryListing& list) {
 
 int historyRows(const MainItemFlag& e) {
     return Sql::rowCount(bill(), e.historyTable);
+}
+
+// A printer whose every job is in the state the test says.
+class JobsInState : public PdfPrinting {
+public:
+    explicit JobsInState(PrintJobState state) : PdfPrinting(QDir::tempPath()), m_state(state) {}
+    PrintJobState jobState(const QString&, int) override { return m_state; }
+
+private:
+    PrintJobState m_state;
+};
+
+// A print killed once the printer had taken its job (id 41) and before it was recorded.
+void printKilledAfterTheJob(PrintedBill& b) {
+    Database::closeThreadConnections();
+    const pid_t child = fork();
+    if (child == 0) {
+        PrintExtras extras;
+        extras.confirm = [](int) {
+            ::kill(::getpid(), SIGKILL);
+            return true;
+        };
+        PrintAndRecord(
+            b.entry, b.bill, 0, kMoment, [](QString*) { return 41; }, extras);
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
 }
 } // namespace
 
@@ -181,7 +212,9 @@ private slots:
         QCOMPARE(b.bill.values.at(number), answer ? QStringLiteral("0002") : QStringLiteral("0001"));
     }
 
-    void aProgramKilledDuringTheQuestionRecordedNothing() {
+    // The job had reached the printer when the program died: the next print finds the print
+    // unsettled, asks the printer about its job and records it, noting that it was recovered.
+    void aProgramKilledDuringTheQuestionIsSettledByThePrinter() {
         PrintedBill b = printedBill(1);
         Database::closeThreadConnections();
         const pid_t child = fork();
@@ -200,9 +233,65 @@ private slots:
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFSIGNALED(status));
         QCOMPARE(historyRows(b.entry), 1);
-        QCOMPARE(PrintAndRecord(b.entry, b.bill, 0, kMoment, [](QString*) { return true; }).kind,
-                 PrintOutcome::Recorded);
-        QCOMPARE(historyRows(b.entry), 2);
+        QCOMPARE(PrintReservations::all(PrintReservations::printing()).size(), 1);
+        const PrintOutcome next = PrintAndRecord(b.entry, b.bill, 0, kMoment, [](QString*) { return true; });
+        QCOMPARE(next.kind, PrintOutcome::Recorded);
+        QCOMPARE(historyRows(b.entry), 3);
+        QCOMPARE(next.historyNumber, 3);
+        const QList<PrintReservation> recovered = PrintReservations::all(PrintReservations::recovered());
+        QCOMPARE(recovered.size(), 1);
+        QCOMPARE(recovered.first().historyNumber, 2);
+    }
+
+    // What the printer says of the job of a print whose program died decides what is settled:
+    // printed is recorded, waiting waits, cancelled or lost is for the operator, who records it
+    // or voids it (the number stays explained in the history).
+    void unfinishedPrintsAreSettledByTheirJobsState_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("settled");
+        QTest::addColumn<QString>("decision");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("voidReason");
+        QTest::newRow("completed") << int(PrintJobState::Completed)
+                                   << int(PrintReservations::Settled::Recorded) << QString() << 2
+                                   << QString();
+        QTest::newRow("queued") << int(PrintJobState::Queued) << int(PrintReservations::Settled::StillQueued)
+                                << QString() << 1 << QString();
+        QTest::newRow("cancelled, voided")
+            << int(PrintJobState::Cancelled) << int(PrintReservations::Settled::Undecided)
+            << QStringLiteral("void") << 2 << u8("打印任务被取消");
+        QTest::newRow("lost, recorded")
+            << int(PrintJobState::Unknown) << int(PrintReservations::Settled::Undecided)
+            << QStringLiteral("record") << 2 << QString();
+    }
+    void unfinishedPrintsAreSettledByTheirJobsState() {
+        QFETCH(int, state);
+        QFETCH(int, settled);
+        QFETCH(QString, decision);
+        QFETCH(int, rows);
+        QFETCH(QString, voidReason);
+        PrintedBill b = printedBill(1);
+        b.bill.values[b.bill.indexOf(u8("金额"))] = QStringLiteral("250");
+        printKilledAfterTheJob(b);
+        Printing::install(std::make_unique<JobsInState>(PrintJobState(state)));
+        const QList<PrintReservations::Settled> found = PrintReservations::settleOrphans();
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(int(found.first().kind), settled);
+        QCOMPARE(found.first().reservation.jobId, 41);
+        QVERIFY2(found.first().text.startsWith(u8("第 2 号打印记录（转帐支票，打印任务 41）：")) &&
+                     found.first().text.contains(u8("金额=250")),
+                 qPrintable(found.first().text));
+        if (decision == QStringLiteral("void"))
+            PrintReservations::voidPrinted(found.first().reservation.id, voidReason, kMoment);
+        else if (decision == QStringLiteral("record"))
+            PrintReservations::recordAsPrinted(found.first().reservation.id);
+        QCOMPARE(historyRows(b.entry), rows);
+        QCOMPARE(VoidedRecords::of(b.entry.historyTable).value(2).reason, voidReason);
+        // Settled once: asking again finds nothing more to do, except a job still waiting.
+        QCOMPARE(PrintReservations::settleOrphans().size(), state == int(PrintJobState::Queued) ? 1 : 0);
+        Printing::install(std::make_unique<PdfPrinting>(QDir::tempPath()));
+        // The numbers it took are never taken again.
+        QCOMPARE(PrintAndRecord(b.entry, b.bill, 0, kMoment, [](QString*) { return 1; }).historyNumber, 3);
     }
 
     void aReprintRecordsTheNextNumberAndCanVoidTheOldRecord() {

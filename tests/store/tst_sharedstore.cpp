@@ -4,6 +4,7 @@
 // shared and embedded stores, so it runs once.
 #include "exchange/StoreCopy.h"
 #include "issuing/PrintRecords.h"
+#include "issuing/PrintReservations.h"
 #include "platform/AppPaths.h"
 #include "reference/ReferenceTable.h"
 #include "reference/TableChangedError.h"
@@ -15,11 +16,17 @@
 #include "support/TempAppFolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 QString u8(const char* s) {
@@ -169,6 +176,100 @@ private slots:
         QCOMPARE(numbers.size(), 200);
         QVERIFY(numbers.contains(QStringLiteral("00000001")));
         QVERIFY(numbers.contains(QStringLiteral("00000200")));
+    }
+
+    // Ten desks print at once; one is killed while it holds the numbering lock, another after its
+    // job went to the printer and before its record. No number goes on two papers, the print that
+    // reached the printer is recorded by a desk that finds it unsettled, and with the lock held
+    // only while numbers are taken, desks print side by side: four desks take less time than one
+    // desk printing as many bills.
+    void desksKilledWhilePrintingNeverShareANumber() {
+        TempAppFolder shared(TempAppFolder::Store::Shared);
+        BillStore store;
+        store.ensureBillTypeTable();
+        const MainItemFlag e = addNumberedBill(store, u8("转帐支票"), "BM");
+        store.loadWorkingTemplate(e);
+        FilledBill first = LoadWorkingBill(96);
+        first.values[1] = QStringLiteral("00000001");
+        SaveRememberedItems(e.autoTable, first);
+        Database::closeThreadConnections();
+
+        const QString helper =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/print_on_shared_store");
+        QTemporaryDir desks;
+        const auto startDesk = [&](QProcess& p, int desk, int count, int jobMs, const char* killAt) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            if (killAt)
+                env.insert(QStringLiteral("TARVEL_TEST_KILL_AT"), QString::fromLatin1(killAt));
+            p.setProcessEnvironment(env);
+            const QString home = desks.filePath(QString::number(desk));
+            QDir().mkpath(home);
+            p.start(helper,
+                    {home, shared.storeUrl(), e.billName, QString::number(count), QString::number(jobMs)});
+        };
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (int desk = 0; desk < 10; ++desk) {
+            running.push_back(std::make_unique<QProcess>());
+            const char* killAt = desk == 3 ? "reserving" : desk == 6 ? "accepted" : nullptr;
+            startDesk(*running.back(), desk, 10, 5, killAt);
+        }
+        int recorded = 0;
+        for (int desk = 0; desk < 10; ++desk) {
+            QProcess& p = *running.at(desk);
+            QVERIFY(p.waitForFinished(300000));
+            if (desk == 3 || desk == 6) {
+                QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+                continue;
+            }
+            QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+            recorded += 10;
+        }
+        // The killed desk's printed bill is settled by the next print on this computer.
+        QProcess last;
+        startDesk(last, 10, 1, 0, nullptr);
+        QVERIFY(last.waitForFinished(60000));
+        QVERIFY2(last.exitCode() == 0, last.readAllStandardError().constData());
+        recorded += 2;
+
+        const QSqlDatabase db = Database::get(Db::Bill);
+        QSqlQuery rows = Sql::exec(db, QStringLiteral("SELECT \"HistoryNumber\", %1 FROM %2")
+                                           .arg(Sql::q(u8("编号")), Sql::q(e.historyTable)));
+        QSet<qint64> historyNumbers;
+        QSet<QString> papers;
+        int count = 0;
+        while (rows.next()) {
+            ++count;
+            historyNumbers.insert(rows.value(0).toLongLong());
+            papers.insert(rows.value(1).toString());
+        }
+        QCOMPARE(count, recorded);
+        QCOMPARE(historyNumbers.size(), recorded);
+        QCOMPARE(papers.size(), recorded);
+        QCOMPARE(PrintReservations::all(PrintReservations::printing()).size(), 0);
+        QCOMPARE(PrintReservations::all(PrintReservations::recovered()).size(), 1);
+        Database::closeThreadConnections();
+
+        // Throughput: 40 bills of 50 ms each, by one desk and by four.
+        QElapsedTimer clock;
+        clock.start();
+        QProcess alone;
+        startDesk(alone, 20, 40, 50, nullptr);
+        QVERIFY(alone.waitForFinished(300000));
+        QCOMPARE(alone.exitCode(), 0);
+        const qint64 oneDesk = clock.restart();
+        std::vector<std::unique_ptr<QProcess>> four;
+        for (int desk = 0; desk < 4; ++desk) {
+            four.push_back(std::make_unique<QProcess>());
+            startDesk(*four.back(), 30 + desk, 10, 50, nullptr);
+        }
+        for (auto& p : four) {
+            QVERIFY(p->waitForFinished(300000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        const qint64 fourDesks = clock.elapsed();
+        qInfo("40 bills: one desk %lld ms, four desks %lld ms", oneDesk, fourDesks);
+        QVERIFY2(fourDesks < oneDesk * 3 / 4,
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(fourDesks).arg(oneDesk)));
     }
 
     void aChangeSavedFirstIsNeverOverwritten() {

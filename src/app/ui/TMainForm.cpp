@@ -5,6 +5,7 @@
 #include "app/ui/TypeCardDelegate.h"
 #include "app/ui/WelcomePanel.h"
 #include "exchange/ui/BackupCommands.h"
+#include "issuing/ui/SettleUnfinishedPrints.h"
 #include "platform/AppPaths.h"
 #include "platform/ui/Prompter.h"
 #include "store/Database.h"
@@ -361,6 +362,7 @@ void TMainForm::storeOpened() {
             return;
         }
     enableStoreCommands(true);
+    SettleUnfinishedPrints(this);
 }
 
 bool TMainForm::offerAnotherTry(const std::exception_ptr& error) {
