@@ -30,7 +30,9 @@ QString PrintReservation::describe() const {
     QStringList shown;
     for (int i = 0; i < columns.size() && i < values.size(); ++i) {
         const QString v = values.at(i).toString();
-        if (columns.at(i) != QStringLiteral("货币种类") && !v.trimmed().isEmpty())
+        const bool bookkeeping =
+            columns.at(i) == QStringLiteral("货币种类") || columns.at(i) == QStringLiteral("打印日期");
+        if (!bookkeeping && !v.trimmed().isEmpty())
             shown << columns.at(i) + QLatin1Char('=') + v.trimmed();
     }
     return QStringLiteral("第 %1 号打印记录（%2）：%3")
