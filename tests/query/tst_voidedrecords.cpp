@@ -74,8 +74,9 @@ private:
     PrintJobState m_state;
 };
 
-// A print killed once the printer had taken its job (id 41) and before it was recorded.
-void printKilledAfterTheJob(PrintedBill& b) {
+// A print killed while the operator is asked whether it came out, once the printer had taken its
+// job (id 41) and before it was recorded. True when the child died by the signal.
+bool printKilledAfterTheJob(PrintedBill& b) {
     Database::closeThreadConnections();
     const pid_t child = fork();
     if (child == 0) {
@@ -89,7 +90,7 @@ void printKilledAfterTheJob(PrintedBill& b) {
         ::_exit(3);
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
 }
 } // namespace
 
@@ -216,22 +217,7 @@ private slots:
     // unsettled, asks the printer about its job and records it, noting that it was recovered.
     void aProgramKilledDuringTheQuestionIsSettledByThePrinter() {
         PrintedBill b = printedBill(1);
-        Database::closeThreadConnections();
-        const pid_t child = fork();
-        if (child == 0) {
-            // The child prints and is killed while the operator is being asked.
-            PrintExtras extras;
-            extras.confirm = [](int) {
-                ::kill(::getpid(), SIGKILL);
-                return true;
-            };
-            PrintAndRecord(
-                b.entry, b.bill, 0, kMoment, [](QString*) { return true; }, extras);
-            ::_exit(3);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status));
+        QVERIFY(printKilledAfterTheJob(b));
         QCOMPARE(historyRows(b.entry), 1);
         QCOMPARE(PrintReservations::all(PrintReservations::printing()).size(), 1);
         const PrintOutcome next = PrintAndRecord(b.entry, b.bill, 0, kMoment, [](QString*) { return true; });
@@ -272,7 +258,7 @@ private slots:
         QFETCH(QString, voidReason);
         PrintedBill b = printedBill(1);
         b.bill.values[b.bill.indexOf(u8("金额"))] = QStringLiteral("250");
-        printKilledAfterTheJob(b);
+        QVERIFY(printKilledAfterTheJob(b));
         Printing::install(std::make_unique<JobsInState>(PrintJobState(state)));
         const QList<PrintReservations::Settled> found = PrintReservations::settleOrphans();
         QCOMPARE(found.size(), 1);

@@ -83,6 +83,19 @@ MainItemFlag addNumberedBill(BillStore& store, const QString& name, const QByteA
     store.changeTypeCount(0, 1);
     return e;
 }
+// The bill above whose next automatic number is 00000001, the store's connections closed for the
+// desks that print it.
+MainItemFlag billNumberedFromOne() {
+    BillStore store;
+    store.ensureBillTypeTable();
+    const MainItemFlag e = addNumberedBill(store, u8("转帐支票"), "BM");
+    store.loadWorkingTemplate(e);
+    FilledBill first = LoadWorkingBill(96);
+    first.values[1] = QStringLiteral("00000001");
+    SaveRememberedItems(e.autoTable, first);
+    Database::closeThreadConnections();
+    return e;
+}
 } // namespace
 
 class TestSharedStore : public QObject {
@@ -139,14 +152,7 @@ private slots:
 
     void twoDesksPrintingAtOnceGetDistinctNumbers() {
         TempAppFolder shared(TempAppFolder::Store::Shared);
-        BillStore store;
-        store.ensureBillTypeTable();
-        const MainItemFlag e = addNumberedBill(store, u8("转帐支票"), "BM");
-        store.loadWorkingTemplate(e);
-        FilledBill first = LoadWorkingBill(96);
-        first.values[1] = QStringLiteral("00000001");
-        SaveRememberedItems(e.autoTable, first);
-        Database::closeThreadConnections();
+        const MainItemFlag e = billNumberedFromOne();
 
         const QString helper =
             QCoreApplication::applicationDirPath() + QStringLiteral("/print_on_shared_store");
@@ -185,14 +191,7 @@ private slots:
     // desk printing as many bills.
     void desksKilledWhilePrintingNeverShareANumber() {
         TempAppFolder shared(TempAppFolder::Store::Shared);
-        BillStore store;
-        store.ensureBillTypeTable();
-        const MainItemFlag e = addNumberedBill(store, u8("转帐支票"), "BM");
-        store.loadWorkingTemplate(e);
-        FilledBill first = LoadWorkingBill(96);
-        first.values[1] = QStringLiteral("00000001");
-        SaveRememberedItems(e.autoTable, first);
-        Database::closeThreadConnections();
+        const MainItemFlag e = billNumberedFromOne();
 
         const QString helper =
             QCoreApplication::applicationDirPath() + QStringLiteral("/print_on_shared_store");
