@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -98,9 +99,24 @@ private slots:
         QVERIFY(help->isVisible());
         QCOMPARE(help->pageView->source(), QUrl(QStringLiteral("qrc:/help/help.html")));
         const QString page = help->pageView->toPlainText();
-        for (const char* topic :
-             {"第一张票据", "位置调整", "识别码", "预开票", "统计查询", "系统备份", "命令行"})
+        for (const char* topic : {"第一张票据", "位置调整", "识别码", "预开票", "统计查询", "系统备份",
+                                  "命令行", "放纸与对齐", "打印后确认", "数据库设置", "数据文件夹"})
             QVERIFY2(page.contains(QString::fromUtf8(topic)), topic);
+        // Every link within the page leads to an anchor of it.
+        QFile source(QStringLiteral(":/help/help.html"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(source.readAll());
+        QStringList anchors;
+        for (const QRegularExpressionMatch& m :
+             QRegularExpression(QStringLiteral("<a name=\"([^\"]+)\">")).globalMatch(html))
+            anchors << m.captured(1);
+        int links = 0;
+        for (const QRegularExpressionMatch& m :
+             QRegularExpression(QStringLiteral("href=\"#([^\"]+)\"")).globalMatch(html)) {
+            ++links;
+            QVERIFY2(anchors.contains(m.captured(1)), qPrintable(m.captured(1)));
+        }
+        QVERIFY(links > 10);
         QVERIFY(!help->backButton->isEnabled());
         help->pageView->setSource(QUrl(QStringLiteral("#adjust")));
         QVERIFY(help->backButton->isEnabled());
