@@ -104,6 +104,35 @@ void measure(int rows, int repeats) {
                 "index built\n",
                 rows, listed, read, firstListing);
     bench::printRow(QStringLiteral("one month of history, %1 records").arg(rows), pair);
+
+    // The same month as processes: tarvel history against the sqlite3 shell printing the records of
+    // the same dates through the same index.
+    store.reloadTypeNames();
+    const QString definition = historyDateIndexDefinition(db, bill.historyTable);
+    const QString expression = definition.mid(definition.indexOf(QLatin1Char('(')));
+    const QString select = QStringLiteral("SELECT * FROM %1 WHERE %2 BETWEEN 20150601 AND 20150630;")
+                               .arg(Sql::q(bill.historyTable), expression);
+    const QStringList args{QStringLiteral("--home"),
+                           folder.path(),
+                           QStringLiteral("history"),
+                           QStringLiteral("--bill"),
+                           store.typeNames().value(0) + QLatin1Char('/') + bill.billName,
+                           QStringLiteral("--from"),
+                           QStringLiteral("2015-06-01"),
+                           QStringLiteral("--to"),
+                           QStringLiteral("2015-06-30")};
+    const QString database = folder.file(QStringLiteral("DataBase/支票软件.mdb"));
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tarvel");
+    int failures = 0;
+    const bench::Pair processes = bench::measurePairs(
+        repeats, [&] { failures += bench::runProcess(program, args).exitCode != 0; },
+        [&] {
+            failures +=
+                bench::runProcess(QStringLiteral("/usr/bin/sqlite3"), {database, select}).exitCode != 0;
+        });
+    if (failures > 0)
+        std::printf("  ERROR: %d runs failed (is the sqlite3 shell installed?)\n", failures);
+    bench::printRow(QStringLiteral("  as processes, against the sqlite3 shell"), processes);
 }
 
 const char* kOpenpyxlFloor = R"(
