@@ -2,6 +2,7 @@
 // its exit codes and what it leaves in the application folder.
 #include "exchange/BillDefineFile.h"
 #include "platform/CupsPrinting.h"
+#include "platform/SpreadsheetReader.h"
 #include "platform/SpreadsheetWriter.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
@@ -356,7 +357,14 @@ void TestCommandLine::printerRunRecordsConsecutiveNumbers() {
                      xlsx})
                  .exitCode,
              0);
-    QVERIFY(QFileInfo(xlsx).size() > 0);
+    const SheetTexts sheet = SpreadsheetReader::readActiveSheet(xlsx);
+    QCOMPARE(sheet.rows.size(), lines.size());
+    for (int row = 0; row < lines.size(); ++row) {
+        QStringList cells = sheet.rows.at(row);
+        while (cells.size() < header.size() - 1)
+            cells << QString();
+        QCOMPARE(cells.join(QLatin1Char('\t')), lines.at(row).section(QLatin1Char('\t'), 1));
+    }
 
     // A spoiled cheque is voided: still listed, with its reason, and out of the totals.
     QCOMPARE(tarvel({QStringLiteral("void"), QStringLiteral("--bill"), u8("支票/测试支票"),
