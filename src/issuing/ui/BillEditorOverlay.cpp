@@ -2,6 +2,7 @@
 
 #include "issuing/BillInFilling.h"
 #include "issuing/CalcMethod.h"
+#include "issuing/InputOrder.h"
 #include "issuing/ItemFit.h"
 #include "issuing/ItemValueRules.h"
 #include "issuing/OtherContent.h"
@@ -18,10 +19,12 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include <algorithm>
@@ -39,6 +42,15 @@ QString toMemo(const QString& value) {
 QString fromMemo(const QString& text) {
     QString s = text;
     return s.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+bool isTab(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) ||
+           key->key() == Qt::Key_Backtab;
+}
+
+int tabStep(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier) ? -1 : 1;
 }
 
 bool inside(const QWidget* w, const QWidget* ancestor) {
@@ -158,6 +170,14 @@ void BillEditorOverlay::createEditors(QWidget* picture) {
     connect(datePicker->calendarWidget(), &QCalendarWidget::clicked, this, pickEnds);
     connect(datePicker->calendarWidget(), &QCalendarWidget::activated, this, pickEnds);
 
+    itemCursor = new QFrame(picture);
+    itemCursor->setObjectName(QStringLiteral("itemCursor"));
+    itemCursor->setFocusPolicy(Qt::StrongFocus);
+    itemCursor->setAttribute(Qt::WA_TransparentForMouseEvents);
+    itemCursor->setStyleSheet(QStringLiteral("QFrame { border: 2px dotted blue; background: transparent; }"));
+    itemCursor->installEventFilter(this);
+    itemCursor->hide();
+
     for (QWidget* w : {static_cast<QWidget*>(amountEditor), static_cast<QWidget*>(memoEditor),
                        static_cast<QWidget*>(datePartEditor), static_cast<QWidget*>(choiceEditor)}) {
         w->installEventFilter(this);
@@ -176,54 +196,224 @@ bool BillEditorOverlay::eventFilter(QObject* watched, QEvent* event) {
             openEditorAt(mouse->position().toPoint());
         return false;
     }
+    if (watched == itemCursor) {
+        if (event->type() == QEvent::FocusOut)
+            itemCursor->hide();
+        if (event->type() == QEvent::KeyPress)
+            return cursorKey(static_cast<QKeyEvent*>(event));
+        return false;
+    }
     if (event->type() == QEvent::KeyPress)
         return editorKey(watched, static_cast<QKeyEvent*>(event));
     return false;
 }
 
+// On the item cursor: Space ticks a check box, Enter and Tab go on (Enter opens the editor of an
+// item that has one), Shift+Tab goes back.
+bool BillEditorOverlay::cursorKey(const QKeyEvent* key) {
+    if (m_cursor < 0)
+        return false;
+    const bool toggle = EditorFor(m_filling.bill.items.at(m_cursor).type) == ItemEditor::Toggle;
+    if (key->key() == Qt::Key_Space && toggle) {
+        ToggleCheckBox(m_filling.bill, m_cursor);
+        m_redraw();
+        describe(itemCursor, m_cursor);
+        return true;
+    }
+    if (isTab(key)) {
+        moveBy(tabStep(key));
+        return true;
+    }
+    if (isEnter(key) || key->key() == Qt::Key_F2) {
+        if (toggle)
+            moveBy(1);
+        else
+            enterItem(m_cursor);
+        return true;
+    }
+    return false;
+}
+
+void BillEditorOverlay::describe(QWidget* editor, int item) {
+    const TemplateItem& it = m_filling.bill.items.at(item);
+    editor->setAccessibleName(it.name);
+    editor->setAccessibleDescription(m_filling.bill.values.at(item));
+}
+
+void BillEditorOverlay::focusItemCursor() {
+    if (m_cursor < 0 || !m_order.contains(m_cursor))
+        m_cursor = NextInputItem(m_order, -1, 1);
+    if (m_cursor < 0)
+        return;
+    const PixelRect& b = m_filling.bill.items.at(m_cursor).box;
+    itemCursor->setGeometry(b.left - 2, b.top - 2, b.width() + 4, b.height() + 4);
+    describe(itemCursor, m_cursor);
+    itemCursor->show();
+    itemCursor->raise();
+    if (auto* area = qobject_cast<QScrollArea*>(
+            m_picture->parentWidget() ? m_picture->parentWidget()->parentWidget() : nullptr))
+        area->ensureWidgetVisible(itemCursor);
+    itemCursor->setFocus(Qt::TabFocusReason);
+}
+
+void BillEditorOverlay::enterItem(int item) {
+    m_cursor = item;
+    m_clicked = item;
+    const ItemEditor kind = EditorFor(m_filling.bill.items.at(item).type);
+    if (kind == ItemEditor::Toggle) {
+        focusItemCursor();
+        return;
+    }
+    if (kind == ItemEditor::MonthDayTime) {
+        m_dialogTaken = false;
+        openEditor(item);
+        if (m_dialogTaken && !m_refused)
+            moveBy(1);
+        else
+            focusItemCursor();
+        return;
+    }
+    openEditor(item);
+}
+
+void BillEditorOverlay::moveBy(int step) {
+    const int from = m_edited >= 0 ? m_edited : m_cursor;
+    if (m_open != Open::None) {
+        const Open open = m_open;
+        const QString typed = open == Open::Amount ? amountEditor->text()
+                              : open == Open::Memo ? memoEditor->toPlainText()
+                                                   : QString();
+        m_refused = false;
+        hideEditors();
+        if (m_refused) {
+            // The operator corrects the value where it was typed.
+            openEditor(from);
+            if (open == Open::Amount && m_open == Open::Amount)
+                m_amountGuard->setText(typed);
+            else if (open == Open::Memo && m_open == Open::Memo)
+                m_memoGuard->setText(typed);
+            return;
+        }
+    }
+    const int next = NextInputItem(m_order, from, step);
+    if (next < 0) {
+        m_cursor = from;
+        if (step > 0)
+            emit passedLastItem();
+        else
+            focusItemCursor();
+        return;
+    }
+    enterItem(next);
+}
+
+void BillEditorOverlay::openItemList() {
+    switch (m_open) {
+    case Open::Memo:
+        if (lookupButton->isVisible())
+            pickLookup();
+        return;
+    case Open::Choice:
+        choiceEditor->showPopup();
+        return;
+    case Open::Date:
+        // The picker's own key for its calendar.
+        {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
+            QApplication::sendEvent(datePicker, &press);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
 // Enter ends an editor, or looks the typed text up in a lookup item; Esc leaves without storing.
+// Tab and Shift+Tab do what Enter does and go on; in free text Ctrl+Enter or Shift+Enter starts a
+// new line. The numeric keypad's decimal key gives a point in amounts, whatever the layout puts on it.
 bool BillEditorOverlay::editorKey(QObject* watched, const QKeyEvent* key) {
     const bool escape = key->key() == Qt::Key_Escape;
+    const bool tab = isTab(key);
+    const int step = tab ? tabStep(key) : 1;
+    if (watched == amountEditor && (key->modifiers() & Qt::KeypadModifier) &&
+        (key->key() == Qt::Key_Comma || key->key() == Qt::Key_Period || key->key() == Qt::Key_Delete) &&
+        key->text() != QStringLiteral(".")) {
+        if (key->key() == Qt::Key_Delete && !key->text().isEmpty())
+            return false;
+        QKeyEvent point(QEvent::KeyPress, Qt::Key_Period, Qt::KeypadModifier, QStringLiteral("."));
+        QApplication::sendEvent(amountEditor, &point);
+        return true;
+    }
     if (watched == amountEditor || watched == memoEditor || watched == datePartEditor) {
         if (escape) {
+            const int item = m_edited;
             m_noStore = true;
             hideEditors();
+            m_cursor = item;
+            focusItemCursor();
             return true;
         }
-        if (!isEnter(key))
+        if (!isEnter(key) && !tab)
             return false;
         if (watched == amountEditor) {
             if (amountEditor->text() == m_openValue)
                 m_noStore = true;
-            hideEditors();
+            moveBy(step);
             return true;
         }
         if (watched == datePartEditor) {
-            endWithEnter();
+            endWithEnter(step);
             return true;
         }
         const ItemType type = m_edited >= 0 ? m_filling.bill.items.at(m_edited).type : ItemType::Text;
         if (type == ItemType::DigitGrid || type == ItemType::Quantity) {
-            endWithEnter();
+            endWithEnter(step);
             return true;
         }
         if (EditorFor(type) == ItemEditor::Lookup) {
-            lookupWithEnter(memoEditor->toPlainText().trimmed());
+            const QString text = memoEditor->toPlainText().trimmed();
+            // An unchanged text is not looked up again; an own unit is always chosen by Enter.
+            if (text == m_openValue.trimmed() && (tab || type != ItemType::OwnUnit)) {
+                m_noStore = true;
+                moveBy(step);
+                return true;
+            }
+            const int item = m_edited;
+            lookupWithEnter(text);
+            // A record found, added or the text kept closes the editor: the walk goes on.
+            if (m_open == Open::None) {
+                m_cursor = item;
+                moveBy(step);
+            }
             return true;
         }
-        return false; // a new line
+        if (isEnter(key) && (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {
+            memoEditor->insertPlainText(QStringLiteral("\n"));
+            return true;
+        }
+        moveBy(step);
+        return true;
     }
     if (watched == choiceEditor->lineEdit() || watched == choiceEditor) {
-        if (isEnter(key)) {
-            choiceEditor->setEditText(choiceEditor->currentText().trimmed());
+        if (escape) {
+            const int item = m_edited;
+            m_noStore = true;
+            choiceEditor->setEditText(m_openValue);
             hideEditors();
+            m_cursor = item;
+            focusItemCursor();
+            return true;
+        }
+        if (isEnter(key) || tab) {
+            choiceEditor->setEditText(choiceEditor->currentText().trimmed());
+            moveBy(step);
             return true;
         }
         m_choiceTyped = true;
         return false;
     }
-    if (watched == datePicker && isEnter(key)) {
-        hideEditors();
+    if (watched == datePicker && (isEnter(key) || tab)) {
+        moveBy(step);
         return true;
     }
     return false;
@@ -287,13 +477,16 @@ void BillEditorOverlay::openEditor(int item) {
     if (kind == ItemEditor::MonthDayTime) {
         TMonthDayTimeForm dialog(m_window);
         const std::optional<QString> value = dialog.edit(bill.values.at(item));
+        m_dialogTaken = value.has_value();
+        m_refused = false;
         if (value)
-            storeValue(item, *value);
+            m_refused = !storeValue(item, *value);
         m_redraw();
         return;
     }
 
     m_edited = item;
+    m_cursor = item;
     const QString value = bill.values.at(item);
     QWidget* focus = nullptr;
     switch (kind) {
@@ -382,11 +575,16 @@ void BillEditorOverlay::openEditor(int item) {
         focus = memoEditor;
         break;
     }
-    if (focus)
+    if (focus) {
+        describe(focus, item);
+        if (auto* area = qobject_cast<QScrollArea*>(
+                m_picture->parentWidget() ? m_picture->parentWidget()->parentWidget() : nullptr))
+            area->ensureWidgetVisible(focus);
         focus->setFocus(Qt::MouseFocusReason);
+    }
 }
 
-void BillEditorOverlay::endWithEnter() {
+void BillEditorOverlay::endWithEnter(int step) {
     if (m_open == Open::Memo) {
         const QString trimmed = memoEditor->toPlainText().trimmed();
         m_memoGuard->setText(trimmed);
@@ -397,7 +595,7 @@ void BillEditorOverlay::endWithEnter() {
         if (trimmed == m_openValue)
             m_noStore = true;
     }
-    hideEditors();
+    moveBy(step);
 }
 
 void BillEditorOverlay::hideEditors() {
@@ -438,12 +636,12 @@ void BillEditorOverlay::hideEditors() {
         w->hide();
     m_noStore = false;
     if (item >= 0 && store)
-        storeValue(item, value);
+        m_refused = !storeValue(item, value);
     m_redraw();
     m_hiding = false;
 }
 
-void BillEditorOverlay::storeValue(int item, const QString& text) {
+bool BillEditorOverlay::storeValue(int item, const QString& text) {
     try {
         const QStringList before = m_filling.bill.values;
         StoreItemValue(m_filling.bill, item, text);
@@ -454,14 +652,18 @@ void BillEditorOverlay::storeValue(int item, const QString& text) {
             m_filling.bill.values = before;
             m_redraw();
             Prompter::instance().error(m_window, refused->message);
+            return false;
         }
     } catch (const CalculationError& e) {
         m_redraw();
         Prompter::instance().error(m_window, e.message());
+        return false;
     } catch (const StoreError& e) {
         m_redraw();
         Prompter::instance().error(m_window, e.message());
+        return false;
     }
+    return true;
 }
 
 void BillEditorOverlay::lookupWithEnter(const QString& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -8,6 +9,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QFrame;
 class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
@@ -23,6 +25,11 @@ struct BillInFilling;
 // item opens the editor its kind takes (EditorFor) over the item's box; Enter, Esc, a click
 // elsewhere or a change of focus close it, storing the value by the item's rules. Lookup items
 // find their reference record on Enter or through the button beside them.
+//
+// The keyboard walks the input items in their input order: Enter and Tab store the open editor's
+// value and open the next item's editor, Shift+Tab the previous one's; a value the rules refuse keeps
+// its editor open. Check boxes take no editor: the item cursor (a dotted frame over the item) holds
+// the focus there, and Space ticks or unticks. Past the last item, passedLastItem is emitted.
 class BillEditorOverlay : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +48,16 @@ public:
     void hideEditors();
     // The look-up button beside a lookup item: picks a record from the item's whole list.
     void pickLookup();
+    // F4: the look-up of the open lookup item, or the drop-down of a list or date item.
+    void openItemList();
+
+    // The order the keyboard walks the input items in (indexes into the bill's items).
+    void setInputOrder(const QList<int>& order) { m_order = order; }
+    const QList<int>& inputOrder() const { return m_order; }
+    // Puts the item cursor on the item the keyboard is at (the first one at first), with the focus.
+    void focusItemCursor();
+    // The item the item cursor is on or would go to; -1 for none.
+    int cursorItem() const { return m_cursor; }
 
     // The item last clicked, and the item whose editor is open; -1 for none.
     int clickedItem() const { return m_clicked; }
@@ -55,6 +72,11 @@ public:
     QComboBox* choiceEditor = nullptr;    // bill kinds, return reasons, handlers, telephones
     QToolButton* lookupButton = nullptr;  // "…" beside a lookup item
     QDateEdit* datePicker = nullptr;      // a whole date with its calendar
+    QFrame* itemCursor = nullptr;         // the keyboard's place on an item without an open editor
+
+signals:
+    // Enter or Tab on the last item in the input order stored it.
+    void passedLastItem();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,12 +89,20 @@ private:
     void placeEditor(QWidget* editor, int width, int height);
     QWidget* openWidget() const;
     bool editorKey(QObject* watched, const QKeyEvent* key);
-    void endWithEnter();
+    void endWithEnter(int step);
     void lookupWithEnter(const QString& text);
     void applyLookup(const QStringList& values, const QStringList& names);
     void keepTypedText(const QString& text);
-    void storeValue(int item, const QString& text);
+    // False when the rules refused the value (the bill keeps its values) or a calculation failed.
+    bool storeValue(int item, const QString& text);
     void focusChanged(QWidget* now);
+    // Stores the open editor's value and goes to the next (1) or previous (-1) item of the input
+    // order; a refused value leaves the editor open with the text as typed.
+    void moveBy(int step);
+    // Opens the item's editor, or puts the item cursor on a check box.
+    void enterItem(int item);
+    bool cursorKey(const QKeyEvent* key);
+    void describe(QWidget* editor, int item);
 
     QWidget* m_picture;
     QWidget* m_window;
@@ -84,8 +114,12 @@ private:
     TypingGuard* m_memoGuard = nullptr;
     TypingGuard* m_datePartGuard = nullptr;
 
+    QList<int> m_order;
     int m_clicked = -1;
     int m_edited = -1;
+    int m_cursor = -1;
+    bool m_refused = false;     // the last value stored was refused
+    bool m_dialogTaken = false; // the month-day-time dialog closed with OK
     Open m_open = Open::None;
     QString m_openValue;
     bool m_noStore = false;

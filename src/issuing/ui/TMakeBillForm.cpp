@@ -1,6 +1,7 @@
 #include "issuing/ui/TMakeBillForm.h"
 
 #include "issuing/CurrencyTable.h"
+#include "issuing/InputOrder.h"
 #include "issuing/ItemValueRules.h"
 #include "issuing/PreBillTable.h"
 #include "issuing/PrintRecords.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -53,29 +55,60 @@ TMakeBillForm::TMakeBillForm(QWidget* parent) : QDialog(parent) {
     pictureView->setObjectName(QStringLiteral("pictureView"));
     pictureView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     pictureScroller->setWidget(pictureView);
+    pictureView->setAccessibleName(QStringLiteral("票据"));
+    // Tabbing into the picture puts the keyboard on an item; a click does not take the focus.
+    pictureView->setFocusPolicy(Qt::TabFocus);
+    pictureView->installEventFilter(this);
     editors = new BillEditorOverlay(pictureView, this, m_filling, [this] { redraw(); });
 
+    currencySelector->setAccessibleName(QStringLiteral("币种"));
     currencyLabel = new QLabel(QStringLiteral("币种:"), this);
+    currencyLabel->setBuddy(currencySelector);
     currencyLabel->setStyleSheet(QStringLiteral("color: red"));
     commandBar = new QWidget(this);
     auto* bar = new QHBoxLayout(commandBar);
     bar->setContentsMargins(0, 0, 0, 0);
-    auto button = [this, bar](const char* text, const char* name, void (TMakeBillForm::*handler)()) {
-        auto* b = new QPushButton(QString::fromUtf8(text), commandBar);
+    auto button = [this, bar](const char* text, const char* name, void (TMakeBillForm::*handler)(),
+                              const QKeySequence& keys) {
+        const QString caption = QString::fromUtf8(text);
+        auto* b = new QPushButton(caption, commandBar);
         b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
+        // A focused button takes Enter as it takes Space.
+        b->setAutoDefault(true);
         b->setMinimumSize(88, 32);
+        QString plain = caption;
+        plain.remove(QLatin1Char(' '));
+        b->setAccessibleName(plain);
         connect(b, &QPushButton::clicked, this, handler);
+        if (!keys.isEmpty()) {
+            b->setToolTip(plain + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) +
+                          QLatin1Char(')'));
+            auto* shortcut = new QShortcut(keys, this);
+            connect(shortcut, &QShortcut::activated, this, [b] {
+                if (b->isVisible() && b->isEnabled())
+                    b->click();
+            });
+        }
         bar->addWidget(b);
         return b;
     };
-    preBillButton = button("预 开 票", "preBillButton", &TMakeBillForm::keepAsPreBill);
-    newBillButton = button("新 开 票", "newBillButton", &TMakeBillForm::newBill);
-    previewButton = button("打印预览", "previewButton", &TMakeBillForm::previewPrint);
-    exportPdfButton = button("导出PDF", "exportPdfButton", &TMakeBillForm::exportPdf);
-    printButton = button("打  印", "printButton", &TMakeBillForm::printBill);
-    batchPrintButton = button("批量打印", "batchPrintButton", &TMakeBillForm::printBatch);
-    exitButton = button("退  出", "exitButton", &TMakeBillForm::leave);
+    preBillButton = button("预 开 票", "preBillButton", &TMakeBillForm::keepAsPreBill,
+                           QKeySequence(QStringLiteral("Ctrl+S")));
+    newBillButton =
+        button("新 开 票", "newBillButton", &TMakeBillForm::newBill, QKeySequence(QStringLiteral("Ctrl+N")));
+    previewButton = button("打印预览", "previewButton", &TMakeBillForm::previewPrint,
+                           QKeySequence(QStringLiteral("Ctrl+Shift+P")));
+    exportPdfButton = button("导出PDF", "exportPdfButton", &TMakeBillForm::exportPdf,
+                             QKeySequence(QStringLiteral("Ctrl+E")));
+    printButton =
+        button("打  印", "printButton", &TMakeBillForm::printBill, QKeySequence(QStringLiteral("Ctrl+P")));
+    batchPrintButton = button("批量打印", "batchPrintButton", &TMakeBillForm::printBatch, {});
+    exitButton = button("退  出", "exitButton", &TMakeBillForm::leave, {});
+    auto* lookup = new QShortcut(QKeySequence(Qt::Key_F4), this);
+    connect(lookup, &QShortcut::activated, editors, &BillEditorOverlay::openItemList);
+    // Past the last item the keyboard reaches the print command, which the operator then gives.
+    connect(editors, &BillEditorOverlay::passedLastItem, this,
+            [this] { (printButton->isVisible() ? printButton : exitButton)->setFocus(Qt::TabFocusReason); });
 
     preBillList = new PreBillList(this, m_filling);
     connect(preBillList, &PreBillList::menuAsked, this, &TMakeBillForm::openPreBillMenu);
@@ -136,8 +169,18 @@ QString TMakeBillForm::nextPreBillNumber() const {
 
 void TMakeBillForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!m_ready && !event->spontaneous())
+    if (!m_ready && !event->spontaneous()) {
         guarded(this, [this] { loadBill(); });
+        // The keyboard starts on the first item.
+        if (m_ready)
+            editors->focusItemCursor();
+    }
+}
+
+bool TMakeBillForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pictureView && event->type() == QEvent::FocusIn && m_ready)
+        QMetaObject::invokeMethod(editors, &BillEditorOverlay::focusItemCursor, Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
 }
 
 void TMakeBillForm::changeEvent(QEvent* event) {
@@ -172,6 +215,7 @@ void TMakeBillForm::loadBill() {
     SetDefaultValues(m_filling.bill, Clock::now());
     LoadRememberedItems(m_filling.entry.autoTable, m_filling.bill, Remembered::All);
     m_filling.picture.build(m_filling.bill, m_filling.screenDpi);
+    editors->setInputOrder(ReadingOrder(m_filling.bill));
     sizeWindow();
     redraw();
     m_ready = true;

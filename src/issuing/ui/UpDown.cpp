@@ -1,5 +1,6 @@
 #include "issuing/ui/UpDown.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,7 +27,22 @@ UpDown::UpDown(QWidget* parent) : QWidget(parent) {
 }
 
 void UpDown::setAssociate(QLineEdit* edit) {
+    if (m_edit)
+        m_edit->removeEventFilter(this);
     m_edit = edit;
+    if (m_edit)
+        m_edit->installEventFilter(this);
+}
+
+bool UpDown::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            stepBy(key == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void UpDown::setRange(int minimum, int maximum) {

@@ -6,7 +6,8 @@ class QLineEdit;
 class QToolButton;
 
 // Up and down arrows bound to a text field: they step a position through a range and write it
-// into the field, and a number typed into the field moves the position with it.
+// into the field, and a number typed into the field moves the position with it. The Up and Down
+// keys in the field step as the arrows do.
 class UpDown : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,9 @@ public:
 
     QToolButton* upButton() const { return m_up; }
     QToolButton* downButton() const { return m_down; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLineEdit* m_edit = nullptr;

@@ -440,6 +440,118 @@ private slots:
         QCOMPARE(value(*form, "重叠"), QStringLiteral("x"));
     }
 
+    void keysWalkTheItems_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("next");  // the item whose editor opens
+        QTest::addColumn<QString>("focus"); // the widget with the focus
+        const auto row = [](const char* name, const char* item, const char* keys, Qt::Key key,
+                            const char* stored, const char* next, const char* focus) {
+            QTest::newRow(name) << u8(item) << u8(keys) << int(key) << u8(stored) << u8(next) << focus;
+        };
+        row("Enter on an amount", "金额", "12", Qt::Key_Return, "12", "重叠", "memoEditor");
+        row("the keypad's Enter", "金额", "12", Qt::Key_Enter, "12", "重叠", "memoEditor");
+        row("Tab on an amount", "金额", "7", Qt::Key_Tab, "7", "重叠", "memoEditor");
+        row("Shift+Tab goes back", "重叠", "x", Qt::Key_Backtab, "x", "金额", "amountEditor");
+        row("free text to a month", "重叠", "x", Qt::Key_Return, "x", "月", "datePartEditor");
+        row("a month to its day", "月", "3", Qt::Key_Return, "03", "日", "datePartEditor");
+        row("end of a line to the next line", "年", "2016", Qt::Key_Tab, "2016", "收款人", "memoEditor");
+        row("a drop-down", "种类", "", Qt::Key_Return, "转帐支票", "编号", "memoEditor");
+        row("to a check box", "抬头", "x", Qt::Key_Return, "x", "", "itemCursor");
+        row("a quantity to an amount", "数量", "3", Qt::Key_Tab, "3", "单价", "amountEditor");
+        row("the last item to the print command", "数字", "12", Qt::Key_Return, "12", "", "printButton");
+        row("back from the first item", "金额", "5", Qt::Key_Backtab, "5", "", "itemCursor");
+    }
+    void keysWalkTheItems() {
+        QFETCH(QString, item);
+        QFETCH(QString, keys);
+        QFETCH(int, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, next);
+        QFETCH(QString, focus);
+        auto form = open();
+        const QByteArray name = item.toUtf8();
+        click(*form, name.constData());
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor);
+        if (!keys.isEmpty())
+            type(editor, keys);
+        QTest::keyClick(editor, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(form->bill().valueOf(item), stored);
+        QCOMPARE(form->editedItem(), next.isEmpty() ? -1 : form->bill().indexOf(next));
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    }
+
+    // A check box is ticked with Space on the item cursor; the month-day-time item opens its
+    // dialog, which the arrows and Enter work; a refused amount keeps its editor.
+    void checkBoxesDialogsAndRefusalsByKeys() {
+        auto form = open(true, u8("宋体-48"));
+        // The window opens with the keyboard on the first item.
+        QTRY_COMPARE(QApplication::focusWidget(), form->editors->itemCursor);
+        QCOMPARE(form->editors->cursorItem(), at(*form, "金额"));
+        QCOMPARE(form->editors->itemCursor->accessibleName(), u8("金额"));
+        QTest::keyClick(form->editors->itemCursor, Qt::Key_Return);
+        QCOMPARE(form->editedItem(), at(*form, "金额"));
+        type(form->editors->amountEditor, QStringLiteral("12345678"));
+        QTest::keyClick(form->editors->amountEditor, Qt::Key_Return);
+        QCOMPARE(m_prompter->texts(QStringLiteral("error")).size(), 1);
+        QCOMPARE(value(*form, "金额"), QString());
+        QCOMPARE(form->editedItem(), at(*form, "金额"));
+        QCOMPARE(form->editors->amountEditor->text(), QStringLiteral("12345678"));
+        // The keypad's decimal point, whatever the layout gives it.
+        type(form->editors->amountEditor, QStringLiteral("1"));
+        QTest::keyClick(form->editors->amountEditor, Qt::Key_Comma, Qt::KeypadModifier);
+        QTest::keyClick(form->editors->amountEditor, Qt::Key_5, Qt::KeypadModifier);
+        QCOMPARE(form->editors->amountEditor->text(), QStringLiteral("1.5"));
+        QTest::keyClick(form->editors->amountEditor, Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), form->editors->itemCursor);
+
+        click(*form, "抬头");
+        QTest::keyClick(form->editors->memoEditor, Qt::Key_Tab);
+        QCOMPARE(form->editors->cursorItem(), at(*form, "勾"));
+        QTest::keyClick(form->editors->itemCursor, Qt::Key_Space);
+        QCOMPARE(value(*form, "勾"), u8("√"));
+        QTimer::singleShot(0, [] {
+            auto* dlg = qobject_cast<TMonthDayTimeForm*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            if (!QTest::qWaitForWindowActive(dlg))
+                qWarning("the dialog did not become active");
+            QTest::keyClick(dlg->monthEditor, Qt::Key_Up);
+            QTest::keyClick(dlg->monthEditor, Qt::Key_Tab);
+            QWidget* day = QApplication::focusWidget();
+            QTest::keyClick(day == dlg->dayEditor ? day : dlg->dayEditor, Qt::Key_Down);
+            QTest::keyClick(dlg->dayEditor, Qt::Key_Return);
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        QTest::keyClick(form->editors->itemCursor, Qt::Key_Return);
+        QCOMPARE(value(*form, "时间"), QStringLiteral("02291405"));
+        // Accepting the dialog goes on to the next item.
+        QCOMPARE(form->editedItem(), at(*form, "日期"));
+        QCOMPARE(form->editors->datePicker->accessibleName(), u8("日期"));
+    }
+
+    void shortcutsGiveTheCommands() {
+        auto form = open();
+        QCOMPARE(form->printButton->toolTip(), u8("打印 (Ctrl+P)"));
+        QCOMPARE(form->printButton->accessibleName(), u8("打印"));
+        QCOMPARE(form->previewButton->toolTip(), u8("打印预览 (Ctrl+Shift+P)"));
+        enter(*form, "编号", QStringLiteral("0005"), form->editors->memoEditor);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(form->preBillCount(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(value(*form, "编号"), QString());
+        // F4 looks up the open item's record.
+        m_lookups->answers[QStringLiteral("PickBusinessUnit")] = {1, {u8("甲公司")}, {u8("单位名称")}};
+        click(*form, "收款人");
+        QTest::keyClick(form->editors->memoEditor, Qt::Key_F4);
+        QCOMPARE(value(*form, "收款人"), u8("甲公司"));
+    }
+
     void datesMonthsAndDays() {
         auto form = open();
         // Storing February in 2015 turns the 30th into the 1st.
@@ -531,7 +643,8 @@ private slots:
         QCOMPARE(m_calls, QStringList{QStringLiteral("SelectBusinessUnit:A1")});
         QCOMPARE(value(*form, "收款人"), u8("甲公司"));
         QCOMPARE(value(*form, "帐号"), u8("6222"));
-        QCOMPARE(form->editedItem(), -1);
+        // Enter goes on to the next item on the line.
+        QCOMPARE(form->editedItem(), at(*form, "帐号"));
 
         // A missing code answered Yes: the quick-add dialog gets the text.
         m_lookups->answers[QStringLiteral("SelectBusinessUnit")] = {-1, {}, names};
