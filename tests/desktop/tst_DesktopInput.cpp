@@ -134,6 +134,7 @@ private slots:
     void managerShowsItsLastColumn();
     void standardDialogsSpeakChinese();
     void batchRunPrintsTheChosenRows();
+    void billFilledAndPrintedByKeys();
 
 private:
     TMakeBillForm* openBill() {
@@ -406,6 +407,40 @@ void TestDesktopInput::batchRunPrintsTheChosenRows() {
     QCOMPARE(Sql::rowCount(Database::get(Db::Bill), bill.historyTable), 3);
     QVERIFY(form.totalsLabel->text().contains(u8("金额合计：￥8.00")));
     form.close();
+}
+
+// With the keys alone: the window opens on the first item, each value is typed and Enter goes on,
+// past the last item Enter reaches 打  印, and Enter there prints the bill.
+void TestDesktopInput::billFilledAndPrintedByKeys() {
+    Settings::ensureExists();
+    QTemporaryDir pdfs;
+    Printing::install(std::make_unique<PdfPrinting>(pdfs.path()));
+    TMakeBillForm* form = openBill();
+    QTRY_COMPARE(QApplication::focusWidget(), form->editors->itemCursor);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    const QHash<QString, QString> typed{
+        {u8("收款人"), u8("QQ")}, {u8("月"), QStringLiteral("3")}, {u8("日"), QStringLiteral("5")}};
+    // A payee not found is kept as typed.
+    m_prompter->answers = {false};
+    for (int item : form->editors->inputOrder()) {
+        QCOMPARE(form->editedItem(), item);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, typed.value(form->bill().items.at(item).name));
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    QCOMPARE(form->bill().valueOf(u8("收款人")), QStringLiteral("QQ"));
+    QCOMPARE(form->bill().valueOf(u8("月")), QStringLiteral("03"));
+    QCOMPARE(form->bill().valueOf(u8("日")), QStringLiteral("05"));
+    QTRY_COMPARE(QApplication::focusWidget(), form->printButton);
+    const QString history = m_store.billEntriesOfType(0).constFirst().historyTable;
+    QCOMPARE(Sql::rowCount(Database::get(Db::Bill), history), 0);
+    QTest::keyClick(form->printButton, Qt::Key_Return);
+    QCOMPARE(Sql::rowCount(Database::get(Db::Bill), history), 1);
+    QCOMPARE(QDir(pdfs.path()).entryList(QDir::Files).size(), 1);
+    delete form;
 }
 
 QTEST_MAIN(TestDesktopInput)
