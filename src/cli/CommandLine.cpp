@@ -44,6 +44,8 @@ const QString kGlobalHelp = QStringLiteral(
     "                                                               统计查询打印记录\n"
     "  void --bill TYPE/NAME --number N --reason TEXT               作废一条打印记录\n"
     "  reconcile [--record N | --void N --reason TEXT]              核对程序中断时正在打印的票据\n"
+    "  books add|list|leaves|skip|lost|handwritten|reconcile ...    票据登记簿：空白票据本和每张票据纸\n"
+    "  audit list [--from D --to D] | audit verify                  列出、核对审计日志\n"
     "  backup export FILE.SBF [--clear] | backup import FILE.SBF [--info-only]\n"
     "                                                               导出、导入系统备份\n"
     "  units import|export FILE                                     导入、导出业务单位\n"
@@ -65,7 +67,9 @@ const std::map<QString, Command>& commands() {
                                                   {QStringLiteral("units"), Commands::units},
                                                   {QStringLiteral("contacts"), Commands::contacts},
                                                   {QStringLiteral("store"), Commands::store},
-                                                  {QStringLiteral("reconcile"), Commands::reconcile}};
+                                                  {QStringLiteral("reconcile"), Commands::reconcile},
+                                                  {QStringLiteral("books"), Commands::books},
+                                                  {QStringLiteral("audit"), Commands::audit}};
     return table;
 }
 

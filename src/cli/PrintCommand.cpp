@@ -40,6 +40,8 @@ const QString kHelp = QStringLiteral(
     "                   只有打印服务接受了打印任务（给出任务号）的行才记录；打印机拒绝任务时在该行停止，\n"
     "                   退出码 1，并列出已打印的行\n"
     "  --wait           等到每个打印任务都打印完才返回；有任务被取消或出错时退出码 1\n"
+    "  --leaf SERIAL    登记了票据本的票据：打印机里第一张纸的纸号（默认：下一张未用的纸）；\n"
+    "                   它前面未用的纸记为跳过\n"
     "  --pdf OUT.pdf    写成 PDF 文件，每行一页，位置与打印机上相同（不含打印机校准）；不记录任何东西\n"
     "  --dry-run        不打印也不记录，按行输出将要打印的文字（制表符分隔，第一行为设置项名称）\n"
     "每行的值按票据的设置项顺序填入，如同在开票窗口中逐项输入并按回车：先是默认值，\n"
@@ -160,7 +162,7 @@ struct SubmittedRow {
 // the print of the filling window: printed, then recorded, one bill at a time. Returns the rows'
 // jobs as the printing system accepted them.
 QList<SubmittedRow> printRows(const PreparedBill& p, const ValuesFile& values, const QString& printer,
-                              const QString& jobTitle) {
+                              const QString& jobTitle, const QString& firstLeaf) {
     const CheckPrintDefine def = CheckPrintDefine::fromPage(p.blank.page);
     const PrintJobSetup setup = pageSetupFor(def, printer);
     const PrinterQueueState queue = Printing::instance().queueState(printer);
@@ -199,6 +201,8 @@ QList<SubmittedRow> printRows(const PreparedBill& p, const ValuesFile& values, c
         print.screenDpi = kScreenDpi;
         print.moment = Clock::now();
         print.jobTitle = jobTitle;
+        if (r == 0)
+            print.extras.leaf = firstLeaf;
         PrintOutcome outcome;
         try {
             outcome = PrintFilledBill(print, setup);
@@ -267,7 +271,8 @@ int print(const QStringList& args) {
            {QStringLiteral("printer"), QString(), QStringLiteral("NAME")},
            {QStringLiteral("pdf"), QString(), QStringLiteral("OUT")},
            {QStringLiteral("dry-run"), QString()},
-           {QStringLiteral("wait"), QString()}},
+           {QStringLiteral("wait"), QString()},
+           {QStringLiteral("leaf"), QString(), QStringLiteral("SERIAL")}},
           kHelp, 0, 0);
     if (a.helpShown)
         return 0;
@@ -305,7 +310,8 @@ int print(const QStringList& args) {
         writePdf(prepared, rows, a.value(QStringLiteral("pdf")));
     else {
         const QList<SubmittedRow> submitted =
-            printRows(prepared, values, printerName, BillJobTitle(store.typeNames(), prepared.entry));
+            printRows(prepared, values, printerName, BillJobTitle(store.typeNames(), prepared.entry),
+                      a.value(QStringLiteral("leaf")).trimmed());
         if (wait)
             waitForJobs(values, printerName, submitted);
     }

@@ -1,5 +1,6 @@
 #include "issuing/PrintRecords.h"
 
+#include "issuing/BlankLeaves.h"
 #include "issuing/PreBillTable.h"
 #include "issuing/PrintReservations.h"
 #include "store/Database.h"
@@ -137,7 +138,7 @@ void AdvanceNumbers(FilledBill& bill) {
 
 PendingPrintRecord::PendingPrintRecord(const MainItemFlag& entry, FilledBill& bill, int currency,
                                        const QDateTime& moment, const QString& printer,
-                                       const QString& jobTitle) {
+                                       const QString& jobTitle, const QString& leaf) {
     const QSqlDatabase db = Database::get(Db::Bill);
     Sql::Transaction tx(db);
     if (Dialect::isPostgres(db)) {
@@ -157,6 +158,13 @@ PendingPrintRecord::PendingPrintRecord(const MainItemFlag& entry, FilledBill& bi
     m_reservation.jobTitle = (jobTitle.isEmpty() ? prefix + entry.billName : jobTitle) +
                              QStringLiteral("（第%1号）").arg(m_reservation.historyNumber);
     SaveRememberedItems(entry.autoTable, advanced);
+    BlankLeaves::Issue issue;
+    issue.payee = bill.valueOf(QStringLiteral("收款人"));
+    issue.amount = bill.valueOf(QStringLiteral("金额"));
+    issue.currency = currency;
+    issue.purpose = bill.valueOf(QStringLiteral("用途"));
+    issue.date = moment.date().toString(Qt::ISODate);
+    m_reservation.leaf = BlankLeaves::take(entry.historyTable, m_reservation.historyNumber, issue, leaf);
     PrintReservations::insert(m_reservation);
     PrintReservations::killPoint("reserving");
     tx.commit();
@@ -203,7 +211,7 @@ PrintOutcome PrintAndRecord(const MainItemFlag& entry, FilledBill& bill, int cur
     try {
         // Prints this computer left unsettled are settled first, as far as the printer tells.
         PrintReservations::settleOrphans();
-        record.emplace(entry, bill, currency, moment, extras.printer, extras.jobTitle);
+        record.emplace(entry, bill, currency, moment, extras.printer, extras.jobTitle, extras.leaf);
     } catch (const StoreError& e) {
         return {PrintOutcome::NotPrinted, QStringLiteral("票据未打印：打印记录无法写入。\n") + e.message()};
     }
@@ -234,8 +242,11 @@ PrintOutcome PrintAndRecord(const MainItemFlag& entry, FilledBill& bill, int cur
     PrintReservations::killPoint("accepted");
     try {
         const qint64 number = record->historyNumber();
+        const QString leaf = record->leaf();
         record->commit(bill, extras.alsoRecord);
-        return {PrintOutcome::Recorded, {}, job, number};
+        PrintOutcome outcome{PrintOutcome::Recorded, {}, job, number};
+        outcome.leaf = leaf;
+        return outcome;
     } catch (const StoreError& e) {
         QString message =
             QStringLiteral("票据已打印，但打印记录未能保存：") + e.message() +

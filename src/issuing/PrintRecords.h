@@ -53,7 +53,7 @@ class PendingPrintRecord {
 public:
     // Throws StoreError when the store cannot be written; nothing has changed then.
     PendingPrintRecord(const MainItemFlag& entry, FilledBill& bill, int currency, const QDateTime& moment,
-                       const QString& printer = {}, const QString& jobTitle = {});
+                       const QString& printer = {}, const QString& jobTitle = {}, const QString& leaf = {});
     ~PendingPrintRecord();
     PendingPrintRecord(const PendingPrintRecord&) = delete;
     PendingPrintRecord& operator=(const PendingPrintRecord&) = delete;
@@ -71,6 +71,8 @@ public:
     qint64 historyNumber() const { return m_reservation.historyNumber; }
     // "打印票据：支票/转帐支票（第12号）": the job's title, by which it is found again.
     const QString& jobTitle() const { return m_reservation.jobTitle; }
+    // The blank leaf the print takes (empty for a bill without a register).
+    const QString& leaf() const { return m_reservation.leaf; }
 
 private:
     PrintReservation m_reservation;
@@ -92,6 +94,7 @@ struct PrintOutcome {
     QString message;          // for everything but Recorded: what happened, in the operator's words
     int jobId = 0;            // the printing system's id of the job, once it accepted it
     qint64 historyNumber = 0; // the history row written, when Recorded
+    QString leaf = {};        // the blank leaf it went onto, when Recorded and the bill has a register
 };
 
 // Sends one bill to the printer so that nothing is printed unrecorded: the numbers are reserved
@@ -111,6 +114,7 @@ struct PrintExtras {
     std::function<void()> alsoRecord;
     QString printer;
     QString jobTitle;
+    QString leaf; // the blank leaf in the printer, when not the next unused one
 };
 PrintOutcome PrintAndRecord(const MainItemFlag& entry, FilledBill& bill, int currency,
                             const QDateTime& moment,

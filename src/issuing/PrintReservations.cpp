@@ -1,5 +1,7 @@
 #include "issuing/PrintReservations.h"
 
+#include "issuing/BlankLeaves.h"
+#include "store/AuditLog.h"
 #include "store/Database.h"
 #include "store/Dialect.h"
 #include "store/Sql.h"
@@ -60,6 +62,7 @@ const QString kTitle = QStringLiteral("任务标题");
 const QString kState = QStringLiteral("状态");
 const QString kReason = QStringLiteral("原因");
 const QString kTime = QStringLiteral("时间");
+const QString kLeaf = QStringLiteral("纸号");
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 QSqlDatabase db() {
@@ -92,11 +95,6 @@ QString startOf(qint64 pid) {
     const QList<QByteArray> fields = text.mid(close + 2).split(' ');
     // Field 22 of the line is the 20th after the name.
     return fields.size() > 19 ? QString::fromLatin1(fields.at(19)) : QString();
-}
-
-QString operatorName() {
-    const QString user = qEnvironmentVariable("USER");
-    return user.isEmpty() ? QString::number(getuid()) : user;
 }
 
 QString toJson(const QStringList& columns, const QVariantList& values) {
@@ -140,6 +138,7 @@ PrintReservation fromRecord(const QSqlRecord& rec) {
     r.jobTitle = rec.value(kTitle).toString();
     r.state = rec.value(kState).toString();
     r.reason = rec.value(kReason).toString();
+    r.leaf = rec.value(kLeaf).toString();
     r.time = QDateTime::fromString(rec.value(kTime).toString(), kTimeFormat);
     return r;
 }
@@ -147,7 +146,7 @@ PrintReservation fromRecord(const QSqlRecord& rec) {
 QString columnsList() {
     QStringList cols;
     for (const QString& c : {kId, kHistoryTable, kBill, kNumber, kRow, kAutoTable, kAutoBefore, kOperator,
-                             kComputer, kPid, kStart, kPrinter, kJob, kTitle, kState, kReason, kTime})
+                             kComputer, kPid, kStart, kPrinter, kJob, kTitle, kState, kReason, kTime, kLeaf})
         cols << q(c);
     return cols.join(QLatin1Char(','));
 }
@@ -206,6 +205,10 @@ QString table() {
     return QStringLiteral("打印预留");
 }
 
+QString printDetailsTable() {
+    return QStringLiteral("打印经过");
+}
+
 qint64 nextHistoryNumber(const QString& historyTable) {
     const qint64 last =
         Sql::scalar(db(), QStringLiteral("SELECT MAX(%1) FROM %2").arg(q(kNumber), q(historyTable)))
@@ -219,8 +222,8 @@ qint64 nextHistoryNumber(const QString& historyTable) {
 }
 
 void insert(PrintReservation& r) {
-    r.operatorName = operatorName();
-    r.computer = QSysInfo::machineHostName();
+    r.operatorName = AuditLog::operatorName();
+    r.computer = AuditLog::computerName();
     r.pid = getpid();
     r.processStart = startOf(r.pid);
     r.state = printing();
@@ -229,15 +232,15 @@ void insert(PrintReservation& r) {
     QJsonObject before;
     for (auto it = r.autoBefore.cbegin(); it != r.autoBefore.cend(); ++it)
         before.insert(it.key(), QJsonValue::fromVariant(it.value()));
-    r.id = Sql::insertRowReturning(db(), table(),
-                                   {kHistoryTable, kBill, kNumber, kRow, kAutoTable, kAutoBefore, kOperator,
-                                    kComputer, kPid, kStart, kPrinter, kJob, kTitle, kState, kReason, kTime},
-                                   {r.historyTable, r.bill, r.historyNumber, toJson(r.columns, r.values),
-                                    r.autoTable,
-                                    QString::fromUtf8(QJsonDocument(before).toJson(QJsonDocument::Compact)),
-                                    r.operatorName, r.computer, r.pid, r.processStart, r.printer, r.jobId,
-                                    r.jobTitle, r.state, QString(), r.time.toString(kTimeFormat)},
-                                   kId);
+    r.id = Sql::insertRowReturning(
+        db(), table(),
+        {kHistoryTable, kBill, kNumber, kRow, kAutoTable, kAutoBefore, kOperator, kComputer, kPid, kStart,
+         kPrinter, kJob, kTitle, kState, kReason, kTime, kLeaf},
+        {r.historyTable, r.bill, r.historyNumber, toJson(r.columns, r.values), r.autoTable,
+         QString::fromUtf8(QJsonDocument(before).toJson(QJsonDocument::Compact)), r.operatorName, r.computer,
+         r.pid, r.processStart, r.printer, r.jobId, r.jobTitle, r.state, QString(),
+         r.time.toString(kTimeFormat), r.leaf},
+        kId);
 }
 
 void setJob(qint64 id, int jobId) {
@@ -262,7 +265,17 @@ bool writeHistoryRow(const PrintReservation& r, const QString& state) {
                 values << r.values.at(i);
             }
         Sql::insertRow(db(), r.historyTable, cols, values);
+        Sql::insertRow(
+            db(), printDetailsTable(), {kHistoryTable, kNumber, kOperator, kComputer, kPrinter, kJob, kLeaf},
+            {r.historyTable, r.historyNumber, r.operatorName, r.computer, r.printer, r.jobId, r.leaf});
     }
+    QString details = QStringLiteral("第 %1 号").arg(r.historyNumber);
+    if (!r.leaf.isEmpty())
+        details += QStringLiteral("，纸号 %1").arg(r.leaf);
+    if (!r.printer.isEmpty())
+        details += QStringLiteral("，打印机“%1”，打印任务 %2").arg(r.printer).arg(r.jobId);
+    AuditLog::append(state == recovered() ? QStringLiteral("补记打印") : QStringLiteral("打印"), r.bill,
+                     details);
     // A normal print leaves nothing behind; a settled one stays as the note that it was.
     if (state.isEmpty())
         Sql::exec(db(), QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q(table()), q(kId)), {r.id});
@@ -291,9 +304,13 @@ bool releaseOrVoid(const PrintReservation& r, const QString& reason) {
     const bool release = later == 0 && lastRow < r.historyNumber;
     if (release) {
         restoreAutoNumbers(r);
+        BlankLeaves::giveBack(r.historyTable, r.leaf);
         Sql::exec(db(), QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q(table()), q(kId)), {r.id});
     } else {
         setState(r.id, voided(), reason);
+        BlankLeaves::voidLeaf(r.historyTable, r.leaf, reason);
+        AuditLog::append(QStringLiteral("号码作废"), r.bill,
+                         QStringLiteral("第 %1 号：%2").arg(r.historyNumber).arg(reason));
     }
     tx.commit();
     return release;

@@ -33,6 +33,7 @@ struct PrintReservation {
     QString printer;
     int jobId = 0;
     QString jobTitle;
+    QString leaf;  // the blank leaf it went onto, for a bill with a register
     QString state; // 打印中, 已补记, 作废
     QString reason;
     QDateTime time;

@@ -11,7 +11,10 @@
 #include "support/TempAppFolder.h"
 #include "templates/TemplateStore.h"
 
+#include <QHash>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -63,6 +66,7 @@ private slots:
     void printerRunRecordsConsecutiveNumbers();
     void refusedJobsAreNotRecordedAndWaitFollowsTheJobs();
     void printsKilledAtEveryStepAreSettledAtTheNextStart();
+    void blankLeavesFollowPrintsVoidsAndSkipsAndTheAuditChainHolds();
     void backupRoundTripIntoAnEmptyFolder();
     void refusesWhileTheWindowsHoldTheFolder();
 
@@ -520,6 +524,95 @@ void TestCommandLine::printsKilledAtEveryStepAreSettledAtTheNextStart() {
     QVERIFY2(printed.exitCode == 0, qPrintable(printed.err));
     expected << QStringLiteral("No.%1").arg(next, 4, 10, QLatin1Char('0'));
     QCOMPARE(history(), expected);
+}
+
+// A book of 25 leaves: three prints, one of them voided and printed again on a leaf further on
+// (the one passed over is skipped), a leaf written by hand; the register and the day's check add
+// up, and the audit log finds an entry edited behind the program's back.
+void TestCommandLine::blankLeavesFollowPrintsVoidsAndSkipsAndTheAuditChainHolds() {
+    importCheque(m_home->path());
+    if (!CupsPrinting().printers().contains(QStringLiteral("BillPDF")))
+        SKIP_WITHOUT_PRINTING_TOOLS("the CUPS queue BillPDF is missing (scripts/start-cups.sh)");
+    const QString bill = u8("支票/测试支票");
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const auto ok = [&](const QStringList& args, const QByteArray& input = {}) {
+        const Run r = tarvel(args, input);
+        if (r.exitCode != 0)
+            qWarning("%s", qPrintable(args.join(QLatin1Char(' ')) + QLatin1Char('\n') + r.err));
+        return r;
+    };
+    QCOMPARE(ok({QStringLiteral("books"), QStringLiteral("add"), QStringLiteral("--bill"), bill,
+                 QStringLiteral("--account"), QStringLiteral("6222001"), QStringLiteral("--first"),
+                 QStringLiteral("00012001"), QStringLiteral("--count"), QStringLiteral("25")})
+                 .exitCode,
+             0);
+    const QStringList print{QStringLiteral("print"),    QStringLiteral("--bill"), bill,
+                            QStringLiteral("--values"), QStringLiteral("-"),      QStringLiteral("--printer"),
+                            QStringLiteral("BillPDF")};
+    QCOMPARE(ok(print, u8("金额\n100\n200\n300\n").toUtf8()).exitCode, 0);
+    QCOMPARE(ok({QStringLiteral("void"), QStringLiteral("--bill"), bill, QStringLiteral("--number"),
+                 QStringLiteral("2"), QStringLiteral("--reason"), u8("卡纸")})
+                 .exitCode,
+             0);
+    QCOMPARE(ok(print + QStringList{QStringLiteral("--leaf"), QStringLiteral("00012005")},
+                u8("金额\n200\n").toUtf8())
+                 .exitCode,
+             0);
+    QCOMPARE(
+        ok({QStringLiteral("books"), QStringLiteral("handwritten"), QStringLiteral("--bill"), bill,
+            QStringLiteral("--leaf"), QStringLiteral("00012006"), QStringLiteral("--payee"), u8("甲公司"),
+            QStringLiteral("--amount"), QStringLiteral("50.5"), QStringLiteral("--date"), today})
+            .exitCode,
+        0);
+    // A leaf already used cannot be marked again.
+    QCOMPARE(tarvel({QStringLiteral("books"), QStringLiteral("lost"), QStringLiteral("--bill"), bill,
+                     QStringLiteral("--leaf"), QStringLiteral("00012001"), QStringLiteral("--reason"),
+                     u8("找不到")})
+                 .exitCode,
+             1);
+
+    const Run leaves =
+        ok({QStringLiteral("books"), QStringLiteral("leaves"), QStringLiteral("--bill"), bill});
+    QHash<QString, QString> state;
+    QHash<QString, int> counts;
+    for (const QString& line : leaves.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1)) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        state.insert(f.at(0), f.at(1));
+        ++counts[f.at(1)];
+    }
+    QCOMPARE(state.value(QStringLiteral("00012001")), u8("已开出"));
+    QCOMPARE(state.value(QStringLiteral("00012002")), u8("作废"));
+    QCOMPARE(state.value(QStringLiteral("00012004")), u8("跳过"));
+    QCOMPARE(state.value(QStringLiteral("00012005")), u8("已开出"));
+    QCOMPARE(state.value(QStringLiteral("00012006")), u8("手工开出"));
+    QCOMPARE(counts.value(u8("未用")), 19);
+
+    const Run check = ok({QStringLiteral("books"), QStringLiteral("reconcile"), QStringLiteral("--bill"),
+                          bill, QStringLiteral("--from"), today, QStringLiteral("--to"), today});
+    QCOMPARE(check.exitCode, 0);
+    QVERIFY2(check.out.contains(u8("已开出 3，作废 1，跳过 1，手工开出 1，遗失 0，未用 19")),
+             qPrintable(check.out));
+    // 100 + 300 + 200 printed and standing, 50.50 by hand; the voided 200 is not counted.
+    QVERIFY2(check.out.contains(u8("合计 人民币 ￥650.50")), qPrintable(check.out));
+
+    // Every print names its operator, computer, printer and leaf; the chain holds until an entry is
+    // edited with another tool.
+    const Run audit = ok({QStringLiteral("audit"), QStringLiteral("list")});
+    QVERIFY2(audit.out.contains(u8("打印机“BillPDF”")) && audit.out.contains(u8("纸号 00012005")),
+             qPrintable(audit.out));
+    QCOMPARE(ok({QStringLiteral("audit"), QStringLiteral("verify")}).exitCode, 0);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+        db.setDatabaseName(m_home->filePath(u8("DataBase/支票软件.mdb")));
+        QVERIFY(db.open());
+        QSqlQuery edit(db);
+        QVERIFY(edit.exec(u8("UPDATE \"审计日志\" SET \"详情\" = '改过' WHERE \"ID\" = 3")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+    const Run broken = tarvel({QStringLiteral("audit"), QStringLiteral("verify")});
+    QCOMPARE(broken.exitCode, 1);
+    QVERIFY2(broken.err.contains(u8("第 3 条记录")), qPrintable(broken.err));
 }
 
 void TestCommandLine::backupRoundTripIntoAnEmptyFolder() {
