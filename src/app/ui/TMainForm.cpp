@@ -252,6 +252,37 @@ void TMainForm::createMenus() {
     if (bills->isEmpty())
         bills->menuAction()->setVisible(false);
 
+    // menu: "票据" — the commands on the selected bill. Enter, Ctrl+Enter and Delete act while the
+    // bill list has the focus; 位置调整 anywhere in the window.
+    QMenu* billMenu = menuBar()->addMenu(QStringLiteral("票据"));
+    const auto billCommand = [this, billMenu](QPushButton* button, const QKeySequence& keys,
+                                              Qt::ShortcutContext context) {
+        QString caption = button->text();
+        caption.remove(QLatin1Char(' '));
+        button->setAccessibleName(caption);
+        button->setToolTip(caption + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) +
+                           QLatin1Char(')'));
+        auto* a = new QAction(caption, this);
+        a->setShortcut(keys);
+        a->setShortcutContext(context);
+        connect(a, &QAction::triggered, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        billMenu->addAction(a);
+        if (context == Qt::WidgetWithChildrenShortcut)
+            billList->addAction(a);
+        return a;
+    };
+    issueBillAction = billCommand(issueButton, QKeySequence(Qt::Key_Return), Qt::WidgetWithChildrenShortcut);
+    printBatchAction = billCommand(batchPrintButton, QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                   Qt::WidgetWithChildrenShortcut);
+    adjustPositionsAction =
+        billCommand(adjustPositionButton, QKeySequence(Qt::CTRL | Qt::Key_T), Qt::WindowShortcut);
+    deleteBillAction =
+        billCommand(deleteBillButton, QKeySequence(Qt::Key_Delete), Qt::WidgetWithChildrenShortcut);
+    helpAction->setShortcut(QKeySequence::HelpContents);
+
     QMenu* about = menuBar()->addMenu(QStringLiteral("关于"));
     about->addAction(helpAction);
     about->addAction(aboutAction);

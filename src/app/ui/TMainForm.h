@@ -87,6 +87,10 @@ public:
     QAction* queryAction = nullptr;             // "查询统计"
     QAction* helpAction = nullptr;              // "帮助"
     QAction* aboutAction = nullptr;             // "关于"
+    QAction* issueBillAction = nullptr;         // menu "票据": "开票", Enter on the bill list
+    QAction* printBatchAction = nullptr;        // "批量打印", Ctrl+Enter on the bill list
+    QAction* adjustPositionsAction = nullptr;   // "位置调整", Ctrl+T
+    QAction* deleteBillAction = nullptr;        // "删除票据", Delete on the bill list
 
     // Mouse handling of the two lists, in list coordinates (tests call these through real events).
     void typeListPressed(const QPoint& pos);

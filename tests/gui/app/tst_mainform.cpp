@@ -371,6 +371,31 @@ private slots:
         QCOMPARE(caption, QStringLiteral("支票--转帐支票  开票"));
     }
 
+    // On the bill list Delete asks to delete the bill and Enter opens it; the 票据 menu has both.
+    void keysOnTheBillList() {
+        {
+            BillStore store;
+            store.ensureBillTypeTable();
+            addFixtureBill(store, 0, QStringLiteral("转帐支票"));
+        }
+        auto form = showMain();
+        form->billList->setFocus();
+        QTRY_VERIFY(form->billList->hasFocus());
+        m_prompter->answers = {false};
+        QTest::keyClick(form->billList, Qt::Key_Delete);
+        QCOMPARE(m_prompter->lastText(), QStringLiteral("确定要删除票据: 转帐支票  吗 ？"));
+        QString caption;
+        whenShown<TMakeBillForm>([&caption](TMakeBillForm* bill) {
+            caption = bill->windowTitle();
+            bill->exitButton->click();
+        });
+        QTest::keyClick(form->billList, Qt::Key_Return);
+        QCOMPARE(caption, QStringLiteral("支票--转帐支票  开票"));
+        QCOMPARE(form->issueBillAction->shortcut(), QKeySequence(Qt::Key_Return));
+        QCOMPARE(form->deleteBillButton->accessibleName(), QStringLiteral("删除票据"));
+        QCOMPARE(form->issueButton->accessibleName(), QStringLiteral("开票"));
+    }
+
     void refreshFollowsTheStore() {
         auto form = showMain();
         {
