@@ -81,6 +81,7 @@ private:
     int appendReferences();
     // The voids of the backup's bills, moved onto their history records in the live store.
     void appendVoids();
+    void appendPrintRecords();
     [[noreturn]] void damaged(const QString& detail) const;
 
     QString m_path;
