@@ -49,15 +49,22 @@ int importBill(const QStringList& args) {
     parse(a, args,
           {{QStringLiteral("type"), QString(), QStringLiteral("TYPE")},
            {QStringLiteral("name"), QString(), QStringLiteral("NAME")},
-           {QStringLiteral("replace"), QString()}},
+           {QStringLiteral("replace"), QString()},
+           {QStringLiteral("placement"), QString(), QStringLiteral("exact|classic")}},
           QStringLiteral("用法：tarvel import-bill FILE.BDF --type TYPE [--name NAME] [--replace]\n"
+                         "                          [--placement exact|classic]\n"
                          "像“导入票据”一样把票据定义文件导入为票据。\n"
-                         "  --type TYPE   票据类型；没有这个类型时新增\n"
-                         "  --name NAME   票据名称（默认：定义文件中的名称）\n"
-                         "  --replace     替换同类型、同名称的票据（否则拒绝导入）"),
+                         "  --type TYPE        票据类型；没有这个类型时新增\n"
+                         "  --name NAME        票据名称（默认：定义文件中的名称）\n"
+                         "  --replace          替换同类型、同名称的票据（否则拒绝导入）\n"
+                         "  --placement WAY    定位方式：exact 精确（文字按模板的 0.1 毫米落在纸上），\n"
+                         "                     classic 经典（与以前的打印完全相同，默认）"),
           1, 1);
     if (a.helpShown)
         return 0;
+    const Placement placement = a.isSet(QStringLiteral("placement"))
+                                    ? placementOf(a.value(QStringLiteral("placement")))
+                                    : Placement::Classic;
     const QString path = a.positional.constFirst();
     const QString typeName = a.value(QStringLiteral("type")).trimmed();
     if (typeName.isEmpty())
@@ -89,7 +96,7 @@ int importBill(const QStringList& args) {
     if (known >= 0 && store.billNamesOfType(known).contains(name) && !a.isSet(QStringLiteral("replace")))
         throw CommandError::failure(
             QStringLiteral("已有票据“%1/%2”，没有导入；要替换它请加 --replace").arg(typeName, name));
-    const bool replaced = BillImport::createBillOfType(store, typeName, name);
+    const bool replaced = BillImport::createBillOfType(store, typeName, name, placement);
     pending.path.clear();
     Console::err(QStringLiteral("%1票据“%2/%3”")
                      .arg(replaced ? QStringLiteral("已替换") : QStringLiteral("已导入"), typeName, name));
@@ -99,8 +106,8 @@ int importBill(const QStringList& args) {
 int bills(const QStringList& args) {
     Parsed a;
     parse(a, args, {},
-          QStringLiteral(
-              "用法：tarvel bills\n列出所有票据，每行一张：类型、名称、各设置项名称，以制表符分隔。"),
+          QStringLiteral("用法：tarvel bills\n列出所有票据，每行一张：类型、名称、定位方式（exact 精确或 "
+                         "classic 经典）、各设置项名称，以制表符分隔。"),
           0, 0);
     if (a.helpShown)
         return 0;
@@ -109,12 +116,37 @@ int bills(const QStringList& args) {
     const QSqlDatabase db = Database::get(Db::Bill);
     auto tpl = std::make_unique<BillTemplate>();
     for (const MainItemFlag& e : store.allBillEntries()) {
-        QStringList fields{store.typeNames().value(e.typeIndex), e.billName};
+        QStringList fields{store.typeNames().value(e.typeIndex), e.billName, Placements::word(e.placement)};
         LoadTemplateItems(db, e.itemTable, *tpl);
         for (int i = 0; i < BillTemplate::MaxItems && tpl->items[i].used; ++i)
             fields << tpl->items[i].name;
         Console::outFields(fields);
     }
+    return 0;
+}
+
+int placement(const QStringList& args) {
+    Parsed a;
+    parse(a, args, {{QStringLiteral("bill"), QString(), QStringLiteral("TYPE/NAME")}},
+          QStringLiteral("用法：tarvel placement --bill TYPE/NAME [exact|classic]\n"
+                         "显示票据的定位方式；给出 exact 或 classic 时改为它。\n"
+                         "  exact     精确：文字按模板的 0.1 毫米直接换算到打印机上，误差在 0.1 毫米以内\n"
+                         "  classic   经典：与以前的打印完全相同"),
+          0, 1);
+    if (a.helpShown)
+        return 0;
+    if (!a.isSet(QStringLiteral("bill")))
+        throw CommandError::usage(QStringLiteral("缺少 --bill"));
+    BillStore store;
+    store.reloadTypeNames();
+    const MainItemFlag entry = findBill(store, a.value(QStringLiteral("bill")));
+    if (a.positional.isEmpty()) {
+        Console::out(Placements::word(entry.placement));
+        return 0;
+    }
+    const Placement chosen = placementOf(a.positional.constFirst());
+    store.setPlacement(entry, chosen);
+    Console::err(QStringLiteral("票据“%1”的定位方式改为%2").arg(entry.billName, Placements::text(chosen)));
     return 0;
 }
 

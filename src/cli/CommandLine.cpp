@@ -36,8 +36,10 @@ const QString kGlobalHelp = QStringLiteral(
     "  --version       显示版本\n"
     "\n"
     "命令：\n"
-    "  import-bill FILE.BDF --type TYPE [--name NAME] [--replace]   导入票据定义文件\n"
+    "  import-bill FILE.BDF --type TYPE [--name NAME] [--replace] [--placement exact|classic]\n"
+    "                                                               导入票据定义文件\n"
     "  bills                                                        列出所有票据\n"
+    "  placement --bill TYPE/NAME [exact|classic]                   显示或更改票据的定位方式\n"
     "  print --bill TYPE/NAME --values FILE [--printer NAME [--wait] | --pdf OUT.pdf] [--dry-run]\n"
     "                                                               按数据文件逐行打印票据\n"
     "  history --bill TYPE/NAME --from YYYY-MM-DD --to YYYY-MM-DD [--xlsx OUT]\n"
@@ -60,6 +62,7 @@ using Command = std::function<int(const QStringList&)>;
 const std::map<QString, Command>& commands() {
     static const std::map<QString, Command> table{{QStringLiteral("import-bill"), Commands::importBill},
                                                   {QStringLiteral("bills"), Commands::bills},
+                                                  {QStringLiteral("placement"), Commands::placement},
                                                   {QStringLiteral("print"), Commands::print},
                                                   {QStringLiteral("history"), Commands::history},
                                                   {QStringLiteral("void"), Commands::voidRecord},

@@ -47,4 +47,11 @@ MainItemFlag findBill(BillStore& store, const QString& typeAndName) {
         QStringLiteral("没有票据“%1”（类型“%2”，名称“%3”）").arg(typeAndName, type, name));
 }
 
+Placement placementOf(const QString& word) {
+    const std::optional<Placement> placement = Placements::fromWord(word.trimmed());
+    if (!placement)
+        throw CommandError::usage(QStringLiteral("定位方式应为 exact 或 classic：%1").arg(word));
+    return *placement;
+}
+
 } // namespace Commands

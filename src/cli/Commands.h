@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "store/Placement.h"
+
 struct MainItemFlag;
 class BillStore;
 
@@ -15,6 +17,7 @@ namespace Commands {
 
 int importBill(const QStringList& args);
 int bills(const QStringList& args);
+int placement(const QStringList& args);
 int print(const QStringList& args);
 int history(const QStringList& args);
 int voidRecord(const QStringList& args);
@@ -40,5 +43,8 @@ void parse(Parsed& parsed, const QStringList& args, const QList<QCommandLineOpti
 
 // The bill "TYPE/NAME" of the store; throws CommandError naming it when there is none.
 MainItemFlag findBill(BillStore& store, const QString& typeAndName);
+
+// "exact" or "classic" (or 精确, 经典); anything else throws CommandError as wrong usage.
+Placement placementOf(const QString& word);
 
 } // namespace Commands

@@ -299,11 +299,15 @@ void BackupImport::finishCopyingPictures(bool wanted) {
 QList<MainItemFlag> BackupImport::readBills() {
     QList<MainItemFlag> bills;
     try {
+        // Backups of stores older than placements have no placement: their bills stay 经典.
+        const bool placed =
+            Sql::columnNames(m_backup, BillStore::masterTable()).contains(BillStore::placementColumn());
         QSqlQuery query = Sql::exec(
             m_backup,
             QStringLiteral("SELECT \"票据类型\",\"票据名称\",\"类型设置名\",\"基本设置名\",\"历史文件名\","
-                           "\"预开票名\",\"自动计数名\" FROM %1")
-                    .arg(q(BillStore::masterTable())) +
+                           "\"预开票名\",\"自动计数名\"%2 FROM %1")
+                    .arg(q(BillStore::masterTable()),
+                         placed ? QStringLiteral(",") + q(BillStore::placementColumn()) : QString()) +
                 Sql::naturalOrder());
         while (query.next()) {
             MainItemFlag b;
@@ -319,6 +323,8 @@ QList<MainItemFlag> BackupImport::readBills() {
             b.historyTable = query.value(4).toString();
             b.preBillTable = query.value(5).toString();
             b.autoTable = query.value(6).toString();
+            if (placed)
+                b.placement = Placements::fromStored(query.value(7).toInt());
             bills << b;
         }
         if (m_backupTables.contains(BillStore::typeTable())) {
@@ -513,12 +519,12 @@ void BackupImport::addBill(BillStore& store, const MainItemFlag& bill, int row, 
         appendRows(m_backup, from, m_live, to, 0, false);
     }
 
-    Sql::insertRow(
-        m_live, BillStore::masterTable(),
-        {QStringLiteral("票据类型"), QStringLiteral("票据名称"), QStringLiteral("类型设置名"),
-         QStringLiteral("基本设置名"), QStringLiteral("历史文件名"), QStringLiteral("预开票名"),
-         QStringLiteral("自动计数名")},
-        {e.typeIndex, e.billName, e.typeTable, e.itemTable, e.historyTable, e.preBillTable, e.autoTable});
+    Sql::insertRow(m_live, BillStore::masterTable(),
+                   {QStringLiteral("票据类型"), QStringLiteral("票据名称"), QStringLiteral("类型设置名"),
+                    QStringLiteral("基本设置名"), QStringLiteral("历史文件名"), QStringLiteral("预开票名"),
+                    QStringLiteral("自动计数名"), BillStore::placementColumn()},
+                   {e.typeIndex, e.billName, e.typeTable, e.itemTable, e.historyTable, e.preBillTable,
+                    e.autoTable, Placements::stored(bill.placement)});
     store.changeTypeCount(typeIndex, 1);
 }
 

@@ -37,13 +37,14 @@ void BillImport::setWorkingTypeIndex(int index) {
         {index, rowid});
 }
 
-bool BillImport::createBill(BillStore& store, int typeIndex, const QString& name) {
-    return create(store, typeIndex < 0 ? 0 : typeIndex, QString(), name);
+bool BillImport::createBill(BillStore& store, int typeIndex, const QString& name, Placement placement) {
+    return create(store, typeIndex < 0 ? 0 : typeIndex, QString(), name, placement);
 }
 
-bool BillImport::createBillOfType(BillStore& store, const QString& typeName, const QString& name) {
+bool BillImport::createBillOfType(BillStore& store, const QString& typeName, const QString& name,
+                                  Placement placement) {
     try {
-        return create(store, store.typeIndexOf(typeName), typeName, name);
+        return create(store, store.typeIndexOf(typeName), typeName, name, placement);
     } catch (...) {
         // The type list may hold the type that was rolled back.
         store.reloadTypeNames();
@@ -51,7 +52,8 @@ bool BillImport::createBillOfType(BillStore& store, const QString& typeName, con
     }
 }
 
-bool BillImport::create(BillStore& store, int typeIndex, const QString& typeName, const QString& name) {
+bool BillImport::create(BillStore& store, int typeIndex, const QString& typeName, const QString& name,
+                        Placement placement) {
     std::optional<MainItemFlag> existing;
     if (typeIndex >= 0) {
         for (const MainItemFlag& e : store.billEntriesOfType(typeIndex)) {
@@ -83,7 +85,7 @@ bool BillImport::create(BillStore& store, int typeIndex, const QString& typeName
         if (!existing)
             store.changeTypeCount(typeIndex, 1);
         // Last, because it empties the working template, which is outside this transaction.
-        store.createBillFromWorkingTemplate(typeIndex, name);
+        store.createBillFromWorkingTemplate(typeIndex, name, placement);
         tx.commit();
     }
     // The old picture may have been missing, so that its name was given to the new one.

@@ -89,6 +89,7 @@ BatchBill BatchBill::load(const MainItemFlag& entry, int screenDpi) {
     BillStore store;
     store.loadWorkingTemplate(entry);
     b.blank = LoadWorkingBill(screenDpi);
+    b.blank.placement = entry.placement;
     // The picture moves the boxes of items that show their title, as on screen.
     BillPicture picture;
     picture.build(b.blank, screenDpi);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "store/Placement.h"
 #include "templates/BillTemplate.h"
 #include "templates/PageParameters.h"
-#include "templates/Placement.h"
 
 #include <QList>
 #include <QStringList>

@@ -3,6 +3,7 @@
 #include "issuing/BillPrint.h"
 #include "issuing/Conversion.h"
 #include "issuing/PrintFilledBill.h"
+#include "templates/ExactRender.h"
 #include "templates/RenderEngine.h"
 #include "templates/TemplateError.h"
 
@@ -41,24 +42,28 @@ QList<ItemOverflow> CheckItemsFit(const FilledBill& bill, int currency, bool cur
     PrintPlacement place;
     place.dpiX = place.dpiY = kPdfDpi;
     place.screenDpi = bill.screenDpi;
+    const bool exact = bill.placement == Placement::Exact;
     for (int i = 0; i < bill.count(); ++i) {
         const TemplateItem& item = bill.items.at(i);
         const QString& value = bill.values.at(i);
         // An item without a box has nothing to overflow.
-        if (value.isEmpty() || !item.printed || item.box.right <= item.box.left)
+        if (value.isEmpty() || !item.printed || (exact ? item.width <= 0 : item.box.right <= item.box.left))
             continue;
         const QString text = FormatItemValue(item.type, value, item.printSuffix, currency, currencyShown);
         const PixelRect box = PrintRect(item.box, place);
+        const QRectF exactBox = exact ? ExactValueBox(item, kPdfDpi, kPdfDpi) : QRectF();
         try {
             SetCanvasFont(painter, item.font);
-            if (ValueFitsBox(painter, item, text, box, place.dpiX))
+            if (exact ? ValueFitsBoxExact(item, text, exactBox, kPdfDpi, kPdfDpi)
+                      : ValueFitsBox(painter, item, text, box, place.dpiX))
                 continue;
             if (isAmount(item.type)) {
-                const QString message =
-                    item.type == ItemType::AmountGrid
-                        ? QStringLiteral("金额超出“%1”的位数（最高到%2）")
-                              .arg(item.name, GridHighestUnit(GridCellCount(painter, item, box, place.dpiX)))
-                        : QStringLiteral("金额超出“%1”的宽度").arg(item.name);
+                const int cells = exact ? GridCellCountExact(item, exactBox, kPdfDpi, kPdfDpi)
+                                        : GridCellCount(painter, item, box, place.dpiX);
+                const QString message = item.type == ItemType::AmountGrid
+                                            ? QStringLiteral("金额超出“%1”的位数（最高到%2）")
+                                                  .arg(item.name, GridHighestUnit(cells))
+                                            : QStringLiteral("金额超出“%1”的宽度").arg(item.name);
                 out << ItemOverflow{i, message, true};
                 continue;
             }
@@ -66,7 +71,10 @@ QList<ItemOverflow> CheckItemsFit(const FilledBill& bill, int currency, bool cur
                 QFont smallest = painter.font();
                 smallest.setPointSize(std::min(smallest.pointSize(), kSmallestShrunkSize));
                 painter.setFont(smallest);
-                if (ValueFitsBox(painter, item, text, box, place.dpiX))
+                TemplateItem smaller = item;
+                smaller.font = FontToText(smallest);
+                if (exact ? ValueFitsBoxExact(smaller, text, exactBox, kPdfDpi, kPdfDpi)
+                          : ValueFitsBox(painter, item, text, box, place.dpiX))
                     continue;
             }
             out << ItemOverflow{i, QStringLiteral("“%1”%2").arg(item.name, OverflowMark()), false};

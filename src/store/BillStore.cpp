@@ -69,12 +69,13 @@ MainItemFlag entryFromQuery(const QSqlQuery& query) {
     e.historyTable = query.value(4).toString();
     e.preBillTable = query.value(5).toString();
     e.autoTable = query.value(6).toString();
+    e.placement = Placements::fromStored(query.value(7).toInt());
     return e;
 }
 
 const QString kEntryColumns =
     QStringLiteral("\"票据类型\",\"票据名称\",\"类型设置名\",\"基本设置名\",\"历史文件名\","
-                   "\"预开票名\",\"自动计数名\"");
+                   "\"预开票名\",\"自动计数名\",\"定位方式\"");
 
 void dropIfExists(const QSqlDatabase& db, const QString& table) {
     if (!table.isEmpty() && Sql::tableExists(db, table))
@@ -228,12 +229,14 @@ QString BillStore::nextTableStem() const {
     return QStringLiteral("H%1").arg(n);
 }
 
-MainItemFlag BillStore::createBillFromWorkingTemplate(int typeIndex, const QString& name) {
+MainItemFlag BillStore::createBillFromWorkingTemplate(int typeIndex, const QString& name,
+                                                      Placement placement) {
     QSqlDatabase db = bill();
     QSqlDatabase def = define();
     MainItemFlag e;
     e.typeIndex = typeIndex < 0 ? 0 : typeIndex;
     e.billName = name;
+    e.placement = placement;
     {
         Sql::Transaction tx(db);
         const QString stem = nextTableStem();
@@ -287,12 +290,12 @@ MainItemFlag BillStore::createBillFromWorkingTemplate(int typeIndex, const QStri
         Sql::createTable(db, e.preBillTable, bef);
         Sql::createTable(db, e.autoTable, aut);
 
-        Sql::insertRow(
-            db, masterTable(),
-            {QStringLiteral("票据类型"), QStringLiteral("票据名称"), QStringLiteral("类型设置名"),
-             QStringLiteral("基本设置名"), QStringLiteral("历史文件名"), QStringLiteral("预开票名"),
-             QStringLiteral("自动计数名")},
-            {e.typeIndex, e.billName, e.typeTable, e.itemTable, e.historyTable, e.preBillTable, e.autoTable});
+        Sql::insertRow(db, masterTable(),
+                       {QStringLiteral("票据类型"), QStringLiteral("票据名称"), QStringLiteral("类型设置名"),
+                        QStringLiteral("基本设置名"), QStringLiteral("历史文件名"),
+                        QStringLiteral("预开票名"), QStringLiteral("自动计数名"), placementColumn()},
+                       {e.typeIndex, e.billName, e.typeTable, e.itemTable, e.historyTable, e.preBillTable,
+                        e.autoTable, Placements::stored(placement)});
         tx.commit();
     }
     Sql::Transaction wtx(def);
@@ -300,6 +303,15 @@ MainItemFlag BillStore::createBillFromWorkingTemplate(int typeIndex, const QStri
     Sql::emptyTable(def, workingPageTable());
     wtx.commit();
     return e;
+}
+
+void BillStore::setPlacement(const MainItemFlag& entry, Placement placement) {
+    QSqlQuery query = Sql::exec(bill(),
+                                QStringLiteral("UPDATE %1 SET %2=? WHERE \"票据类型\"=? AND \"票据名称\"=?")
+                                    .arg(q(masterTable()), q(placementColumn())),
+                                {Placements::stored(placement), entry.typeIndex, entry.billName});
+    if (query.numRowsAffected() == 0)
+        throw StoreError(QStringLiteral("没有票据“%1”").arg(entry.billName));
 }
 
 void BillStore::deleteBillTables(const MainItemFlag& entry) {

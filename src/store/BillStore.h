@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/MainItemFlag.h"
+#include "store/Placement.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -16,6 +17,8 @@
 class BillStore {
 public:
     static QString masterTable() { return QStringLiteral("主控"); }
+    // The master table's column of a bill's placement (0 or NULL 经典, 1 精确).
+    static QString placementColumn() { return QStringLiteral("定位方式"); }
     static QString typeTable() { return QStringLiteral("票据类型表"); }
     static QString workingPageTable() { return QStringLiteral("票据类型"); }
     static QString workingItemTable() { return QStringLiteral("基本设置项"); }
@@ -52,7 +55,11 @@ public:
 
     // Creates the five tables of a new bill from the working template, appends its master-control
     // row and empties the working tables. Does not change the type's count (the caller does).
-    MainItemFlag createBillFromWorkingTemplate(int typeIndex, const QString& name);
+    MainItemFlag createBillFromWorkingTemplate(int typeIndex, const QString& name,
+                                               Placement placement = Placement::Classic);
+    // Changes how the bill's texts are placed on paper. Throws StoreError when the store has no
+    // such bill.
+    void setPlacement(const MainItemFlag& entry, Placement placement);
     // Drops the bill's five tables (those that exist) and forgets the voids of its history.
     void deleteBillTables(const MainItemFlag& entry);
     // The bill's master-control row, five tables and type count in one transaction, then its

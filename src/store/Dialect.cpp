@@ -173,6 +173,13 @@ QList<Sql::ColumnDef> columns(const QSqlDatabase& db, const QString& table) {
     return cols;
 }
 
+QString columnDefinition(const QSqlDatabase& db, const Sql::ColumnDef& col) {
+    QString def = q(col.name) + QLatin1Char(' ') + (isPostgres(db) ? postgresType(col.type) : col.type);
+    if (col.notNull)
+        def += QStringLiteral(" NOT NULL");
+    return def;
+}
+
 QString tableBody(const QSqlDatabase& db, const QList<Sql::ColumnDef>& cols) {
     const bool pg = isPostgres(db);
     QStringList defs;

@@ -46,6 +46,8 @@ bool tableExists(const QSqlDatabase& db, const QString& table);
 QList<Sql::ColumnDef> columns(const QSqlDatabase& db, const QString& table);
 // The body of a CREATE TABLE for the columns.
 QString tableBody(const QSqlDatabase& db, const QList<Sql::ColumnDef>& cols);
+// One column of a table body, as ALTER TABLE ... ADD COLUMN takes it (no key columns).
+QString columnDefinition(const QSqlDatabase& db, const Sql::ColumnDef& col);
 // Forgets what was learnt of a table that is created or dropped.
 void forgetTable(const QSqlDatabase& db, const QString& table);
 // After rows were written with explicit values in a self-numbering column: new rows are numbered

@@ -103,7 +103,8 @@ QList<TableDef> billStoreTables() {
          {key(QStringLiteral("BillSetNum")), integer(QStringLiteral("票据类型")),
           text(QStringLiteral("票据名称")), text(QStringLiteral("类型设置名")),
           text(QStringLiteral("基本设置名")), text(QStringLiteral("历史文件名")),
-          text(QStringLiteral("预开票名")), text(QStringLiteral("自动计数名"))}},
+          text(QStringLiteral("预开票名")), text(QStringLiteral("自动计数名")),
+          integer(BillStore::placementColumn())}},
         {QStringLiteral("其他内容"), keyed(QStringLiteral("ID"), otherContentColumns(), true)},
         {QStringLiteral("本单位帐户"), keyed(QStringLiteral("ID"), ownAccountColumns())},
         {QStringLiteral("业务单位"), keyed(QStringLiteral("ID"), businessUnitColumns())},
@@ -180,6 +181,29 @@ void createMissing(const QSqlDatabase& db, QList<TableDef> tables, const QString
 
 void createMissing(const QSqlDatabase& db, const QList<TableDef>& tables) {
     createMissing(db, tables, Sql::tableNames(db));
+}
+
+// Columns that came after a table was first made, each with its table: a store made before gains
+// them empty, which every reader takes as the old behaviour (定位方式 NULL is 经典).
+QList<std::pair<QString, Sql::ColumnDef>> laterColumns() {
+    return {{BillStore::masterTable(), integer(BillStore::placementColumn())}};
+}
+
+// Adds the later columns that the existing tables of the list lack, in one transaction.
+void addMissingColumns(const QSqlDatabase& db, const QList<TableDef>& tables, const QStringList& existing) {
+    QList<std::pair<QString, Sql::ColumnDef>> missing;
+    for (const auto& [table, column] : laterColumns()) {
+        const bool listed = std::any_of(tables.cbegin(), tables.cend(),
+                                        [&table = table](const TableDef& t) { return t.name == table; });
+        if (listed && existing.contains(table) && !Sql::columnNames(db, table).contains(column.name))
+            missing.append({table, column});
+    }
+    if (missing.isEmpty())
+        return;
+    Sql::Transaction tx(db);
+    for (const auto& [table, column] : missing)
+        Sql::addColumn(db, table, column);
+    tx.commit();
 }
 
 StoreFault notAStore(const QString& path) {
@@ -321,6 +345,7 @@ void completeExisting(Db which, const QString& path, const QList<TableDef>& tabl
         const QStringList existing = Sql::tableNames(db);
         if (holdsOthersTables(existing, tables))
             throw notAStore(path);
+        addMissingColumns(db, tables, existing);
         createMissing(db, tables, existing);
     } catch (const StoreError& e) {
         Database::close(which);

@@ -162,6 +162,12 @@ void createTableLike(const QSqlDatabase& srcDb, const QString& srcTable, const Q
     createTable(dstDb, dstTable, cols);
 }
 
+void addColumn(const QSqlDatabase& db, const QString& table, const ColumnDef& col) {
+    Dialect::forgetTable(db, table);
+    exec(db,
+         QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(q(table), Dialect::columnDefinition(db, col)));
+}
+
 void dropTable(const QSqlDatabase& db, const QString& table) {
     Dialect::forgetTable(db, table);
     exec(db, QStringLiteral("DROP TABLE %1").arg(q(table)));

@@ -44,6 +44,8 @@ QString createTableStatement(const QSqlDatabase& db, const QString& table, const
 void createTableLike(const QSqlDatabase& srcDb, const QString& srcTable, const QSqlDatabase& dstDb,
                      const QString& dstTable);
 void dropTable(const QSqlDatabase& db, const QString& table);
+// Appends a column to an existing table; existing rows hold NULL in it.
+void addColumn(const QSqlDatabase& db, const QString& table, const ColumnDef& col);
 void emptyTable(const QSqlDatabase& db, const QString& table);
 int rowCount(const QSqlDatabase& db, const QString& table);
 

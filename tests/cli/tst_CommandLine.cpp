@@ -196,7 +196,7 @@ void TestCommandLine::importedBillIsListed() {
     importCheque(m_home->path());
     Run r = tarvel({QStringLiteral("bills")});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out, u8("支票\t测试支票\t年\t月\t日\t收款人\t帐号\t金额\t大写\t用途\t编号\n"));
+    QCOMPARE(r.out, u8("支票\t测试支票\tclassic\t年\t月\t日\t收款人\t帐号\t金额\t大写\t用途\t编号\n"));
 
     // The same name again only with --replace; a new type is added as the dialog adds it.
     r = tarvel({QStringLiteral("import-bill"), m_definition, QStringLiteral("--type"), u8("支票")});
@@ -207,12 +207,31 @@ void TestCommandLine::importedBillIsListed() {
                  .exitCode,
              0);
     QCOMPARE(tarvel({QStringLiteral("import-bill"), m_definition, QStringLiteral("--type"), u8("外币支票"),
-                     QStringLiteral("--name"), u8("美元支票")})
+                     QStringLiteral("--name"), u8("美元支票"), QStringLiteral("--placement"),
+                     QStringLiteral("exact")})
                  .exitCode,
              0);
     r = tarvel({QStringLiteral("bills")});
     QCOMPARE(r.out.count(QLatin1Char('\n')), 2);
-    QVERIFY(r.out.contains(u8("外币支票\t美元支票\t")));
+    QVERIFY(r.out.contains(u8("外币支票\t美元支票\texact\t")));
+    QVERIFY(r.out.contains(u8("支票\t测试支票\tclassic\t")));
+
+    // The placement is shown and changed by itself; a word it does not know is wrong usage.
+    const QString cheque = u8("支票/测试支票");
+    QCOMPARE(tarvel({QStringLiteral("placement"), QStringLiteral("--bill"), cheque}).out,
+             QStringLiteral("classic\n"));
+    r = tarvel({QStringLiteral("placement"), QStringLiteral("--bill"), cheque, QStringLiteral("exact")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(u8("精确")), qPrintable(r.err));
+    QCOMPARE(tarvel({QStringLiteral("placement"), QStringLiteral("--bill"), cheque}).out,
+             QStringLiteral("exact\n"));
+    QCOMPARE(
+        tarvel({QStringLiteral("placement"), QStringLiteral("--bill"), cheque, QStringLiteral("exactly")})
+            .exitCode,
+        2);
+    QCOMPARE(tarvel({QStringLiteral("placement"), QStringLiteral("--bill"), u8("支票/没有")}).exitCode, 1);
+    QCOMPARE(tarvel({QStringLiteral("placement"), QStringLiteral("--bill"), cheque}).out,
+             QStringLiteral("exact\n"));
     // One picture per bill: nothing is left of the replaced bill's or of the refused import's.
     QCOMPARE(QDir(m_home->filePath(QStringLiteral("BackImage"))).entryList(QDir::Files).size(), 2);
 }

@@ -134,6 +134,7 @@ private slots:
         TempAppFolder source;
         BillStore sourceStore;
         const QList<SampleBill> bills = fillSampleStore(sourceStore);
+        sourceStore.setPlacement(entryOf(sourceStore, 2, QStringLiteral("电汇凭证")), Placement::Exact);
         QCOMPARE(exportStore(path), QString());
         // The image is marked as a database without a write-ahead log, so that it opens as one file.
         QCOMPARE(readAll(path).mid(10 + 18, 2), QByteArray("\x01\x01", 2));
@@ -181,6 +182,8 @@ private slots:
             }
         }
         const MainItemFlag copy = entryOf(store, 2, QStringLiteral("电汇凭证"));
+        for (const MainItemFlag& e : store.allBillEntries())
+            QCOMPARE(e.placement, e.billName == copy.billName ? Placement::Exact : Placement::Classic);
         QCOMPARE(Sql::allRows(bill(), copy.historyTable), history);
         QCOMPARE(Sql::allRows(bill(), copy.preBillTable), preBills);
         QCOMPARE(Sql::allRows(bill(), copy.itemTable), items);
@@ -223,6 +226,7 @@ private slots:
                                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
                 Sql::exec(bill(), statement);
             history = Sql::allRows(bill(), wire.historyTable);
+            store.setPlacement(wire, Placement::Exact);
             QCOMPARE(exportStore(path), QString());
         }
         TempAppFolder target;
@@ -237,6 +241,8 @@ private slots:
         const MainItemFlag wire = entryOf(store, 2, QStringLiteral("电汇凭证"));
         QCOMPARE(Sql::allRows(bill(), wire.historyTable), history);
         QCOMPARE(Sql::rowCount(bill(), wire.autoTable), 1);
+        // Either way the bill keeps its placement.
+        QCOMPARE(wire.placement, Placement::Exact);
 
         QStringList objects;
         QSqlQuery schema = Sql::exec(bill(), QStringLiteral("SELECT type, name, sql FROM sqlite_master"));

@@ -188,6 +188,42 @@ private slots:
         QCOMPARE(store.nextTableStem(), QStringLiteral("H1"));
     }
 
+    // A bill's placement is kept in its master row; a store made before placements existed gains
+    // the column at start, every bill of it 经典, and takes a placement afterwards.
+    void placementIsKeptAndOlderStoresGainItAsClassic() {
+        TempAppFolder app;
+        BillStore store;
+        store.ensureBillTypeTable();
+        addFixtureBill(store, 0, QStringLiteral("甲"));
+        fillWorkingTemplate(QStringLiteral("乙"), {{QStringLiteral("金额"), 8, true, true}});
+        const MainItemFlag exact =
+            store.createBillFromWorkingTemplate(0, QStringLiteral("乙"), Placement::Exact);
+        QCOMPARE(store.allBillEntries().at(0).placement, Placement::Classic);
+        QCOMPARE(store.allBillEntries().at(1).placement, Placement::Exact);
+        store.setPlacement(exact, Placement::Classic);
+        QCOMPARE(store.allBillEntries().at(1).placement, Placement::Classic);
+        store.setPlacement(exact, Placement::Exact);
+        MainItemFlag missing = exact;
+        missing.billName = QStringLiteral("丙");
+        QVERIFY_THROWS_EXCEPTION(StoreError, store.setPlacement(missing, Placement::Exact));
+
+        Sql::exec(bill(), QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
+                              .arg(Sql::q(BillStore::masterTable()), Sql::q(BillStore::placementColumn())));
+        Database::closeThreadConnections();
+        Schema::ensureDatabases();
+        QVERIFY(Sql::columnNames(bill(), BillStore::masterTable()).contains(BillStore::placementColumn()));
+        const QList<MainItemFlag> upgraded = store.allBillEntries();
+        QCOMPARE(upgraded.size(), 2);
+        for (const MainItemFlag& e : upgraded)
+            QCOMPARE(e.placement, Placement::Classic);
+        store.setPlacement(upgraded.at(1), Placement::Exact);
+        QCOMPARE(store.allBillEntries().at(1).placement, Placement::Exact);
+        // A second start finds nothing to add.
+        Database::closeThreadConnections();
+        Schema::ensureDatabases();
+        QCOMPARE(store.allBillEntries().at(1).placement, Placement::Exact);
+    }
+
     void existingDatabaseIsNeverOverwritten() {
         TempAppFolder app;
         Sql::insertRow(bill(), QStringLiteral("业务单位"), {QStringLiteral("单位名称")},

@@ -207,6 +207,7 @@ void TMakeBillForm::loadBill() {
     m_filling.screenDpi = logicalDpiX();
     editors->forgetClick();
     m_filling.bill = LoadWorkingBill(m_filling.screenDpi);
+    m_filling.bill.placement = m_filling.entry.placement;
     m_fontErrorShown = false;
 
     preBillList->showColumns();

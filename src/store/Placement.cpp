@@ -1,4 +1,4 @@
-#include "templates/Placement.h"
+#include "store/Placement.h"
 
 namespace Placements {
 
