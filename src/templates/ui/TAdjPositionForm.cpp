@@ -26,7 +26,7 @@
 
 namespace {
 
-enum PageRow { LeftMarginRow, TopMarginRow, DirectionRow, CurrencyRow, BackgroundRow };
+enum PageRow { LeftMarginRow, TopMarginRow, DirectionRow, CurrencyRow, BackgroundRow, PlacementRow };
 enum ItemRow { NameRow, LeftRow, TopRow, WidthRow, HeightRow, FontRow, SpacingRow, AlignmentRow, PrintedRow };
 
 QString check(bool set) {
@@ -45,7 +45,7 @@ TAdjPositionForm::TAdjPositionForm(BillStore& store, const MainItemFlag& bill, Q
     pageGrid = new ParameterGrid(this, 2);
     pageGrid->setObjectName(QStringLiteral("pageGrid"));
     pageGrid->setLabels(
-        QString::fromUtf8("票据左空|票据顶空|打印方向|币种选择|打印背景").split(QLatin1Char('|')));
+        QString::fromUtf8("票据左空|票据顶空|打印方向|币种选择|打印背景|定位方式").split(QLatin1Char('|')));
     pageGrid->setFixedWidth(305);
     top->addWidget(pageGrid);
     itemNameList = new QListWidget(this);
@@ -158,6 +158,7 @@ void TAdjPositionForm::loadWorkingTemplate() {
     pageGrid->setValue(DirectionRow, PageParameters::directionTexts().value(m_page.direction == 0 ? 0 : 1));
     pageGrid->setValue(CurrencyRow, check(m_page.currencyChoice));
     pageGrid->setValue(BackgroundRow, check(m_page.printBackground));
+    pageGrid->setValue(PlacementRow, Placements::text(m_bill.placement));
 
     LoadTemplateItems(def, BillStore::workingItemTable(), *m_tpl);
     {
@@ -223,8 +224,10 @@ void TAdjPositionForm::editPageRow(int row) {
     case TopMarginRow:
         pageGrid->openTextEditor(row, ParameterGrid::Keys::SignedDigits);
         break;
-    case DirectionRow: {
-        const QStringList entries = PageParameters::directionTexts();
+    case DirectionRow:
+    case PlacementRow: {
+        const QStringList entries =
+            row == DirectionRow ? PageParameters::directionTexts() : Placements::texts();
         pageGrid->openComboEditor(row, entries, std::max<int>(0, entries.indexOf(pageGrid->value(row))),
                                   false);
         break;
@@ -343,6 +346,8 @@ bool TAdjPositionForm::save() {
         std::max<int>(0, PageParameters::directionTexts().indexOf(pageGrid->value(DirectionRow)));
     page.currencyChoice = !pageGrid->value(CurrencyRow).isEmpty();
     page.printBackground = !pageGrid->value(BackgroundRow).isEmpty();
+    const Placement placement =
+        Placements::fromStored(int(Placements::texts().indexOf(pageGrid->value(PlacementRow))));
     const bool saved = guarded(this, [&] {
         const QSqlDatabase def = Database::get(Db::Define);
         {
@@ -354,10 +359,14 @@ bool TAdjPositionForm::save() {
             tx.commit();
         }
         // One transaction in the bill store: the bill holds either all new values or its old ones.
+        Sql::Transaction tx(Database::get(Db::Bill));
         m_store.storeWorkingTemplate(m_bill);
+        m_store.setPlacement(m_bill, placement);
+        tx.commit();
     });
     if (!saved)
         return false;
+    m_bill.placement = placement;
     m_page = page;
     setModified(false);
     return true;

@@ -19,9 +19,9 @@ class QScrollArea;
 class TemplateCanvas;
 
 // Position adjustment: corrects an existing bill against the real form and printer. The margins,
-// direction and two page flags, and the position, size, font, spacing, alignment and print flag
-// of items can change; nothing else of the template. Works on the working template loaded from
-// the bill and stores it back into the bill when saved.
+// direction, two page flags and the bill's placement (经典, 精确), and the position, size, font,
+// spacing, alignment and print flag of items can change; nothing else of the template. Works on the working
+// template loaded from the bill and stores it back into the bill when saved.
 class TAdjPositionForm : public TemplateEditWindow {
     Q_OBJECT
 public:
@@ -31,7 +31,8 @@ public:
     const BillTemplate& billTemplate() const { return *m_tpl; }
     int selectedIndex() const { return m_selected; }
 
-    ParameterGrid* pageGrid = nullptr; // margins, direction, currency and background flags
+    // Margins, direction, currency and background flags, and how the bill's texts are placed.
+    ParameterGrid* pageGrid = nullptr;
     ParameterGrid* itemGrid = nullptr; // the nine adjustable parameters of the selected item
     QListWidget* itemNameList = nullptr;
     QPushButton* testPrintButton = nullptr; // "测试打印"

@@ -28,7 +28,7 @@ QString u8(const char* s) {
     return QString::fromUtf8(s);
 }
 
-enum PageRow { LeftMarginRow, TopMarginRow, DirectionRow, CurrencyRow, BackgroundRow };
+enum PageRow { LeftMarginRow, TopMarginRow, DirectionRow, CurrencyRow, BackgroundRow, PlacementRow };
 enum ItemRow { NameRow, LeftRow, TopRow, WidthRow, HeightRow, FontRow, SpacingRow, AlignmentRow, PrintedRow };
 
 QList<QVariantList> rows(const QString& table) {
@@ -65,6 +65,7 @@ private slots:
     void exitLeavesTheBillAsItWas();
     void saveWritesOnlyTheNineParameters();
     void shrinkingIsKeptInTheFontText();
+    void placementIsChosenAndSavedWithTheBill();
     void marginMustBeANumber_data();
     void marginMustBeANumber();
     void testPrintUsesUnsavedMargins();
@@ -87,6 +88,30 @@ private:
     MainItemFlag m_bill;
     std::unique_ptr<TAdjPositionForm> m_form;
 };
+
+// The bill's placement is shown and chosen from a drop-down of the page grid, and saved with the
+// bill; leaving without saving keeps the old one.
+void TestAdjPosition::placementIsChosenAndSavedWithTheBill() {
+    TAdjPositionForm& form = open();
+    QCOMPARE(form.pageGrid->value(PlacementRow), u8("经典"));
+    doubleClick(form.pageGrid, PlacementRow);
+    pickFromDropDown(form.pageChoiceEditor, u8("精确"));
+    QCOMPARE(form.pageGrid->value(PlacementRow), u8("精确"));
+    QVERIFY(form.modified());
+    QCOMPARE(m_store.allBillEntries().constFirst().placement, Placement::Classic);
+    QTest::mouseClick(form.saveButton, Qt::LeftButton);
+    QVERIFY(!form.modified());
+    QCOMPARE(m_store.allBillEntries().constFirst().placement, Placement::Exact);
+
+    m_store.loadWorkingTemplate(m_store.allBillEntries().constFirst());
+    m_form = std::make_unique<TAdjPositionForm>(m_store, m_store.allBillEntries().constFirst());
+    m_form->show();
+    QCOMPARE(m_form->pageGrid->value(PlacementRow), u8("精确"));
+    doubleClick(m_form->pageGrid, PlacementRow);
+    pickFromDropDown(m_form->pageChoiceEditor, u8("经典"));
+    QTest::mouseClick(m_form->exitButton, Qt::LeftButton);
+    QCOMPARE(m_store.allBillEntries().constFirst().placement, Placement::Exact);
+}
 
 void TestAdjPosition::editorsKeepTheirRules() {
     TAdjPositionForm& form = open();
