@@ -35,7 +35,8 @@ void CheckPrintFonts(const FilledBill& bill) {
 void PaintFilledBill(QPainter& painter, const FilledBill& bill, const PrintPlacement& place,
                      const QImage& background, int currency, bool currencyShown) {
     painter.save();
-    ApplyPrinterOffset(painter, place.offsetX, place.offsetY, place.dpiX, place.dpiY);
+    ApplyPrinterOffset(painter, place.offsetX, place.offsetY, place.dpiX, place.dpiY, place.scaleX,
+                       place.scaleY, place.rotation);
     const bool exact = bill.placement == Placement::Exact;
     if (place.printBackground && !background.isNull()) {
         if (exact)

@@ -20,6 +20,9 @@ struct PrintPlacement {
     bool printBackground = false;
     int offsetX = 0; // the printer's calibration in 0.1 mm: the whole page moves by it
     int offsetY = 0;
+    double scaleX = 1; // and is scaled and turned by it (Settings::PrinterOffset)
+    double scaleY = 1;
+    double rotation = 0;
 };
 
 // An item's screen box scaled to printer dots, margins added, 3 dots more at right and bottom.

@@ -20,6 +20,9 @@ PrintPlacement PlacementFor(const CheckPrintDefine& def, int screenDpi) {
     place.printBackground = def.printBackground;
     place.offsetX = def.offsetX;
     place.offsetY = def.offsetY;
+    place.scaleX = def.scaleX;
+    place.scaleY = def.scaleY;
+    place.rotation = def.rotation;
     return place;
 }
 
@@ -60,12 +63,10 @@ PrintOutcome PrintFilledBill(FilledBillPrint& print, const PrintJobSetup& setup)
     return PrintAndRecord(*print.entry, bill, print.currency, print.moment, sendJob, extras);
 }
 
-QImage RenderPrintedPage(const FilledBill& bill, const PrintJobSetup& setup, int dpi,
+QImage RenderPrintedPage(const FilledBill& bill, [[maybe_unused]] const PrintJobSetup& setup, int dpi,
                          const QImage& background, int currency, bool currencyShown, int screenDpi) {
     CheckPrintDefine def = CheckPrintDefine::fromPage(bill.page);
     def.dpiX = def.dpiY = dpi;
-    def.offsetX = setup.offsetX;
-    def.offsetY = setup.offsetY;
     QImage page(std::max(1, int(qint64(def.width) * dpi / 254)),
                 std::max(1, int(qint64(def.length) * dpi / 254)), QImage::Format_RGB32);
     page.setDotsPerMeterX(qRound(dpi / 0.0254));

@@ -48,9 +48,10 @@ struct PageOfBill {
     int currency = 0;
 };
 
-// The page as the printer gets it, painted by the print path into a white image at the given
-// resolution: the bill's size, its margins, the background when the page prints it, and the
-// printer's calibration of the setup. The print preview shows this.
+// The page as it comes out of the printer, painted by the print path into a white image at the
+// given resolution: the bill's size, its margins and the background when the page prints it. The
+// printer's calibration of the setup is left out: it only undoes what the printer does, so that
+// the values land on the form where this picture shows them. The print preview shows this.
 QImage RenderPrintedPage(const FilledBill& bill, const PrintJobSetup& setup, int dpi,
                          const QImage& background, int currency, bool currencyShown, int screenDpi);
 

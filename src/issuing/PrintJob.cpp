@@ -43,6 +43,9 @@ PrintJobSetup pageSetupFor(const CheckPrintDefine& def, const QString& printer) 
         const Settings::PrinterOffset offset = Settings::printerOffset(printer);
         setup.offsetX = offset.x;
         setup.offsetY = offset.y;
+        setup.scaleX = offset.scaleX;
+        setup.scaleY = offset.scaleY;
+        setup.rotation = offset.rotation;
     }
     return setup;
 }
@@ -56,13 +59,26 @@ std::unique_ptr<PrintTarget> beginPrintJob(CheckPrintDefine& def, PrintJobSetup 
         def.dpiY = target->dpiY();
         def.offsetX = setup.offsetX;
         def.offsetY = setup.offsetY;
+        def.scaleX = setup.scaleX;
+        def.scaleY = setup.scaleY;
+        def.rotation = setup.rotation;
     }
     return target;
 }
 
-void ApplyPrinterOffset(QPainter& painter, int offsetX, int offsetY, int dpiX, int dpiY) {
-    if (offsetX != 0 || offsetY != 0)
-        painter.translate(double(offsetX) * dpiX / 254.0, double(offsetY) * dpiY / 254.0);
+void ApplyPrinterOffset(QPainter& painter, int offsetX, int offsetY, int dpiX, int dpiY, double scaleX,
+                        double scaleY, double rotation) {
+    if (scaleX == 1 && scaleY == 1 && rotation == 0) {
+        if (offsetX != 0 || offsetY != 0)
+            painter.translate(double(offsetX) * dpiX / 254.0, double(offsetY) * dpiY / 254.0);
+        return;
+    }
+    // p in tenths goes to [[sx, -r], [r, sy]] p + offset; the same in dots of either axis.
+    const double x = dpiX;
+    const double y = dpiY;
+    painter.setWorldTransform(QTransform(scaleX, rotation * y / x, -rotation * x / y, scaleY,
+                                         offsetX * x / 254.0, offsetY * y / 254.0),
+                              true);
 }
 
 QString CalibrationMark(int offsetX, int offsetY) {

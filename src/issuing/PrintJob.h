@@ -31,6 +31,9 @@ struct CheckPrintDefine {
     bool printBackground = false; // 打印背景: the background picture goes onto the paper too
     int offsetX = 0;              // the printer's calibration in 0.1 mm, filled with the resolution
     int offsetY = 0;
+    double scaleX = 1; // and its scale and rotation (Settings::PrinterOffset)
+    double scaleY = 1;
+    double rotation = 0;
 
     // Size, margins, direction, name and background flag of stored page parameters; no items.
     static CheckPrintDefine fromPage(const PageParameters& page);
@@ -56,10 +59,12 @@ PrintJobSetup pageSetupFor(const CheckPrintDefine& def, const QString& printer);
 std::unique_ptr<PrintTarget> beginPrintJob(CheckPrintDefine& def, PrintJobSetup setup, const QString& title,
                                            QString* error);
 
-// The printer's calibration as a move of the painter, in the printer's dots: every page painted
-// for a printer (bills, test prints, previews) is moved by it, background and all. Nothing moves
-// for offsets of 0.
-void ApplyPrinterOffset(QPainter& painter, int offsetX, int offsetY, int dpiX, int dpiY);
+// The printer's calibration as a transformation of the painter, in the printer's dots: every page
+// painted for a printer (bills, test prints) is moved by it, background and all, and scaled and
+// turned about the paper's corner when the calibration says so (Settings::PrinterOffset). Nothing
+// moves without a calibration.
+void ApplyPrinterOffset(QPainter& painter, int offsetX, int offsetY, int dpiX, int dpiY, double scaleX = 1,
+                        double scaleY = 1, double rotation = 0);
 
 // "已校准 +15/-7": the mark of a test print on a calibrated printer; empty without calibration.
 QString CalibrationMark(int offsetX, int offsetY);

@@ -4,7 +4,10 @@
 #include <QPainter>
 #include <QPen>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace PrinterCalibration {
 
@@ -140,14 +143,157 @@ offsetFrom(const QList<QPoint>& intended, const QList<std::optional<QPoint>>& me
     return Settings::PrinterOffset{roundedMean(sumX, count), roundedMean(sumY, count)};
 }
 
+namespace {
+constexpr double kReadable = 1.0;   // a ruler reads tenths of a millimetre
+constexpr double kLargestMiss = 20; // 2 mm from the fit: a typing slip
+
+// Solves the n x n system in place by Gaussian elimination with partial pivoting; false when it is
+// singular.
+bool solve(std::vector<std::vector<double>>& m, std::vector<double>& v) {
+    const size_t n = v.size();
+    for (size_t col = 0; col < n; ++col) {
+        size_t pivot = col;
+        for (size_t r = col + 1; r < n; ++r)
+            if (std::abs(m[r][col]) > std::abs(m[pivot][col]))
+                pivot = r;
+        if (std::abs(m[pivot][col]) < 1e-9)
+            return false;
+        std::swap(m[pivot], m[col]);
+        std::swap(v[pivot], v[col]);
+        for (size_t r = 0; r < n; ++r) {
+            if (r == col)
+                continue;
+            const double f = m[r][col] / m[col][col];
+            for (size_t k = col; k < n; ++k)
+                m[r][k] -= f * m[col][k];
+            v[r] -= f * v[col];
+        }
+    }
+    for (size_t r = 0; r < n; ++r)
+        v[r] /= m[r][r];
+    return true;
+}
+
+struct Pair {
+    int index;
+    QPointF intended;
+    QPointF measured;
+};
+} // namespace
+
+QPointF corrected(const Settings::PrinterOffset& c, const QPointF& p) {
+    return {c.scaleX * p.x() - c.rotation * p.y() + c.x, c.rotation * p.x() + c.scaleY * p.y() + c.y};
+}
+
+QString fitRule() {
+    return QStringLiteral(
+        "计算方法：按量得的十字用最小二乘法求出打印机的偏移、横向和纵向比例以及旋转，校准时反向改正整页"
+        "（包括背景）。只有量了至少三个不在一条直线上的十字，并且比例和旋转使某个十字比只改正偏移时多移动"
+        "超过 0.1 毫米（直尺能读出的最小差）时，才改正比例和旋转；否则只改正偏移。"
+        "下表“拟合后相差”是每个十字量得的位置与拟合结果之差（0.1 毫米）。");
+}
+
+std::optional<CalibrationFit> fitFrom(const QList<QPoint>& intended,
+                                      const QList<std::optional<QPoint>>& measured, QString* why) {
+    const std::optional<Settings::PrinterOffset> offset = offsetFrom(intended, measured, why);
+    if (!offset)
+        return std::nullopt;
+    QList<Pair> pairs;
+    for (int i = 0; i < intended.size() && i < measured.size(); ++i)
+        if (measured[i])
+            pairs.append({i, QPointF(intended[i]), QPointF(*measured[i])});
+
+    CalibrationFit fit;
+    fit.correction = *offset;
+    // Unknowns a, d, c, tx, ty of x' = a x - c y + tx, y' = c x + d y + ty; the normal equations.
+    std::vector<std::vector<double>> normal(5, std::vector<double>(5, 0.0));
+    std::vector<double> right(5, 0.0);
+    const auto add = [&](const std::array<double, 5>& row, double value) {
+        for (size_t r = 0; r < 5; ++r) {
+            for (size_t k = 0; k < 5; ++k)
+                normal[r][k] += row[r] * row[k];
+            right[r] += row[r] * value;
+        }
+    };
+    for (const Pair& p : pairs) {
+        add({p.intended.x(), 0, -p.intended.y(), 1, 0}, p.measured.x());
+        add({0, p.intended.y(), p.intended.x(), 0, 1}, p.measured.y());
+    }
+    const bool solvable = pairs.size() >= 3 && solve(normal, right);
+    const double a = solvable ? right[0] : 1;
+    const double d = solvable ? right[1] : 1;
+    const double c = solvable ? right[2] : 0;
+    const QPointF t = solvable ? QPointF(right[3], right[4]) : QPointF(-offset->x, -offset->y);
+    const auto printed = [&](const QPointF& p) {
+        return QPointF(a * p.x() - c * p.y() + t.x(), c * p.x() + d * p.y() + t.y());
+    };
+    // How far scale and rotation move each crosshair beyond a pure shift through the same centre.
+    QPointF centre;
+    for (const Pair& p : pairs)
+        centre += p.intended / double(pairs.size());
+    double beyondShift = 0;
+    for (const Pair& p : pairs) {
+        const QPointF v = p.intended - centre;
+        const QPointF moved((a - 1) * v.x() - c * v.y(), c * v.x() + (d - 1) * v.y());
+        beyondShift = std::max(beyondShift, std::hypot(moved.x(), moved.y()));
+    }
+    fit.offsetOnly = !solvable || beyondShift <= kReadable;
+    if (!fit.offsetOnly) {
+        const double det = a * d + c * c;
+        Settings::PrinterOffset& k = fit.correction;
+        k.scaleX = d / det;
+        k.scaleY = a / det;
+        k.rotation = -c / det;
+        // The offset that takes t back: -A⁻¹ t, to the tenth.
+        k.x = qRound(-(d * t.x() + c * t.y()) / det);
+        k.y = qRound(-(-c * t.x() + a * t.y()) / det);
+        fit.printerScaleX = a;
+        fit.printerScaleY = d;
+        fit.printerRotation = c;
+    }
+    for (int i = 0; i < measured.size(); ++i)
+        fit.residuals << std::optional<QPointF>();
+    // The crosshair farthest from the fit is the one that was mistyped.
+    int worst = -1;
+    double worstMiss = 0;
+    for (const Pair& p : pairs) {
+        const QPointF expected =
+            fit.offsetOnly ? p.intended - QPointF(offset->x, offset->y) : printed(p.intended);
+        const QPointF r = p.measured - expected;
+        fit.residuals[p.index] = r;
+        if (std::hypot(r.x(), r.y()) > worstMiss) {
+            worstMiss = std::hypot(r.x(), r.y());
+            worst = p.index;
+        }
+    }
+    if (worstMiss > kLargestMiss) {
+        if (why)
+            *why = QStringLiteral("十字 %1 量得的位置与其他十字不一致（相差 %2 毫米），请检查输入。")
+                       .arg(worst + 1)
+                       .arg(worstMiss / 10, 0, 'f', 1);
+        return std::nullopt;
+    }
+    return fit;
+}
+
 QString describe(Settings::PrinterOffset offset) {
     const auto direction = [](int v, const QString& positive, const QString& negative) {
         return v == 0 ? QString() : QStringLiteral("（%1）").arg(v > 0 ? positive : negative);
     };
-    return QStringLiteral("水平 %1 毫米%2，垂直 %3 毫米%4")
-        .arg(signedMillimetres(offset.x), direction(offset.x, QStringLiteral("向右"), QStringLiteral("向左")),
-             signedMillimetres(offset.y),
-             direction(offset.y, QStringLiteral("向下"), QStringLiteral("向上")));
+    QString text = QStringLiteral("水平 %1 毫米%2，垂直 %3 毫米%4")
+                       .arg(signedMillimetres(offset.x),
+                            direction(offset.x, QStringLiteral("向右"), QStringLiteral("向左")),
+                            signedMillimetres(offset.y),
+                            direction(offset.y, QStringLiteral("向下"), QStringLiteral("向上")));
+    // A rotation that shows as 0.00 shows without a sign.
+    const double degrees =
+        std::abs(offset.rotation) * 180 / M_PI < 0.005 ? 0.0 : offset.rotation * 180 / M_PI;
+    if (!offset.offsetOnly())
+        text += QStringLiteral("，横向比例 %1%，纵向比例 %2%，旋转 %3°")
+                    .arg(offset.scaleX * 100, 0, 'f', 2)
+                    .arg(offset.scaleY * 100, 0, 'f', 2)
+                    .arg(degrees, 0, 'f', 2);
+    return text;
 }
 
 } // namespace PrinterCalibration

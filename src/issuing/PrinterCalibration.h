@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QPointF>
 #include <QString>
 
 #include <optional>
@@ -37,7 +38,37 @@ void paintSheet(QPainter& painter, int dpiX, int dpiY, int paperWidth, int paper
 std::optional<Settings::PrinterOffset> offsetFrom(const QList<QPoint>& intended,
                                                   const QList<std::optional<QPoint>>& measured, QString* why);
 
-// "水平 +1.5 毫米（向右），垂直 -0.7 毫米（向上）" for showing an offset before it is saved.
+// The correction from the typed measurements, fitted by least squares: the printer is taken to put a
+// point p at A p + t, A = [[a, -c], [c, d]] (a scale per axis and a small rotation), and the
+// correction draws p at A⁻¹(p - t), so that it lands where it should.
+//
+// Scale and rotation are kept only when the measurements can tell them: at least three crosshairs
+// not on one line, and the scale and rotation moving some measured crosshair by more than a ruler
+// reads (0.1 mm) beyond what the offset alone does. Otherwise the correction is the offset alone,
+// as offsetFrom() gives it. Empty with the reason in *why when offsetFrom() refuses, or when a
+// crosshair stays more than 2 mm from the fit, which is a typing slip rather than the printer.
+struct CalibrationFit {
+    Settings::PrinterOffset correction;
+    bool offsetOnly = true;
+    // What the printer does, as measured: its scale per axis and its rotation (radians).
+    double printerScaleX = 1;
+    double printerScaleY = 1;
+    double printerRotation = 0;
+    // Per crosshair, where it was measured less where the fit puts it (tenths); empty for one not
+    // measured. With the offset alone, against the offset's fit.
+    QList<std::optional<QPointF>> residuals;
+};
+std::optional<CalibrationFit> fitFrom(const QList<QPoint>& intended,
+                                      const QList<std::optional<QPoint>>& measured, QString* why);
+
+// Where a point of the page (tenths) is drawn under the correction.
+QPointF corrected(const Settings::PrinterOffset& correction, const QPointF& p);
+
+// The rule of fitFrom() in the operator's words, for the calibration window.
+QString fitRule();
+
+// "水平 +1.5 毫米（向右），垂直 -0.7 毫米（向上）" for showing an offset before it is saved; with a
+// scale or rotation, "，横向比例 100.00%，纵向比例 99.01%，旋转 0.02°" follows.
 QString describe(Settings::PrinterOffset offset);
 
 } // namespace PrinterCalibration

@@ -20,6 +20,10 @@ struct PrintJobSetup {
     // moved by this much, right and down for positive values.
     int offsetX = 0;
     int offsetY = 0;
+    // The rest of a calibration that also corrects scale and skew: see Settings::PrinterOffset.
+    double scaleX = 1;
+    double scaleY = 1;
+    double rotation = 0;
 };
 
 // One started job: paint on device() at its resolution, end the painter, then submit() hands the

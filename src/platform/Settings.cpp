@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <QSettings>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -65,9 +66,18 @@ PrinterOffset printerOffset(const QString& printer) {
     const QStringList parts = value(offsetKey(printer)).split(QLatin1Char(','));
     PrinterOffset offset;
     bool okX = false, okY = false;
-    if (parts.size() == 2) {
+    if (parts.size() == 2 || parts.size() == 5) {
         offset.x = parts.at(0).trimmed().toInt(&okX);
         offset.y = parts.at(1).trimmed().toInt(&okY);
+    }
+    if (parts.size() == 5) {
+        bool ok[3] = {false, false, false};
+        offset.scaleX = parts.at(2).trimmed().toDouble(&ok[0]);
+        offset.scaleY = parts.at(3).trimmed().toDouble(&ok[1]);
+        offset.rotation = parts.at(4).trimmed().toDouble(&ok[2]);
+        if (!ok[0] || !ok[1] || !ok[2] || std::abs(offset.scaleX - 1) > 0.1 ||
+            std::abs(offset.scaleY - 1) > 0.1 || std::abs(offset.rotation) > 0.1)
+            return {};
     }
     // A value that is not two whole numbers of a sensible size is no calibration.
     constexpr int kLimit = 1000;
@@ -84,7 +94,13 @@ bool setPrinterOffset(const QString& printer, PrinterOffset offset) {
     if (offset == PrinterOffset{})
         s.remove(key);
     else
-        s.setValue(key, QStringLiteral("%1,%2").arg(offset.x).arg(offset.y));
+        s.setValue(key, offset.offsetOnly() ? QStringLiteral("%1,%2").arg(offset.x).arg(offset.y)
+                                            : QStringLiteral("%1,%2,%3,%4,%5")
+                                                  .arg(offset.x)
+                                                  .arg(offset.y)
+                                                  .arg(offset.scaleX, 0, 'g', 17)
+                                                  .arg(offset.scaleY, 0, 'g', 17)
+                                                  .arg(offset.rotation, 0, 'g', 17));
     s.sync();
     return s.status() == QSettings::NoError;
 }

@@ -40,15 +40,24 @@ inline bool setConfirmAfterPrint(bool on) {
     return setValue(QStringLiteral("ConfirmPrint"), on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-// 打印机校准: a printer's own offset in tenths of a millimetre (right and down positive), kept
-// under the printer's name. A printer never calibrated has 0, 0.
+// 打印机校准: a printer's correction, kept under the printer's name. A point p of the page (tenths of
+// a millimetre from the paper's top-left corner) is drawn at L p + (x, y), where
+// L = [[scaleX, -rotation], [rotation, scaleY]]: an offset (right and down positive) and, for a
+// printer that also scales or skews, a scale per axis and a small rotation (radians). A printer
+// never calibrated has the identity; one calibrated by its offset alone has L = 1.
 struct PrinterOffset {
     int x = 0;
     int y = 0;
+    double scaleX = 1;
+    double scaleY = 1;
+    double rotation = 0;
     bool operator==(const PrinterOffset&) const = default;
+    bool offsetOnly() const { return scaleX == 1 && scaleY == 1 && rotation == 0; }
 };
+// "x,y" for an offset, "x,y,scaleX,scaleY,rotation" for the whole correction; anything else, or
+// values beyond a printer's (10 cm, 10 % of scale, 0.1 radian), is no calibration.
 PrinterOffset printerOffset(const QString& printer);
-// 0, 0 removes the printer's calibration. False when the settings file cannot be written.
+// The identity removes the printer's calibration. False when the settings file cannot be written.
 bool setPrinterOffset(const QString& printer, PrinterOffset offset);
 
 } // namespace Settings

@@ -87,7 +87,7 @@ bool TestPrintTemplate(CheckPrintDefine& def, const QImage& background, int back
             return false;
         }
         // The whole page moves by the printer's calibration, which the page says in a corner.
-        ApplyPrinterOffset(painter, def.offsetX, def.offsetY, h, v);
+        ApplyPrinterOffset(painter, def.offsetX, def.offsetY, h, v, def.scaleX, def.scaleY, def.rotation);
         const QString mark = CalibrationMark(def.offsetX, def.offsetY);
         if (!mark.isEmpty()) {
             QFont font(QStringLiteral("Noto Sans CJK SC"));

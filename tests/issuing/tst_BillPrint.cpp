@@ -139,6 +139,15 @@ private:
         return target->submit(&error) > 0 ? file : QString();
     }
 
+    static PrintPlacement placement254(const FilledBill& b) {
+        PrintPlacement p;
+        p.dpiX = p.dpiY = 254;
+        p.pageWidth = b.page.width;
+        p.pageLength = b.page.length;
+        p.printBackground = b.page.printBackground;
+        return p;
+    }
+
     PrintPlacement placement(int left, int top, bool background = false) {
         PrintPlacement p;
         p.dpiX = p.dpiY = 600;
@@ -342,10 +351,18 @@ private slots:
         }
     }
 
-    // A printer's calibration moves the whole page, background and texts, by its tenths; at 254
-    // dpi one tenth is one pixel. Without calibration nothing moves.
+    // A printer's calibration moves the whole page, background and texts, by its tenths, for either
+    // placement; at 254 dpi one tenth is one pixel. A calibration with a scale scales the page about
+    // the paper's corner. The preview is the page as it comes out: no calibration moves it.
+    void calibrationMovesThePage_data() {
+        QTest::addColumn<int>("placement");
+        QTest::newRow("经典") << int(Placement::Classic);
+        QTest::newRow("精确") << int(Placement::Exact);
+    }
     void calibrationMovesThePage() {
+        QFETCH(int, placement);
         FilledBill b = bill();
+        b.placement = Placements::fromStored(placement);
         b.page.printBackground = true;
         QImage background(200, 90, QImage::Format_RGB32);
         background.fill(Qt::white);
@@ -353,25 +370,41 @@ private slots:
             QPainter p(&background);
             p.fillRect(QRect(10, 75, 2, 2), Qt::black); // 100, 750 tenths on the page
         }
-        PrintJobSetup plain;
-        PrintJobSetup calibrated;
-        calibrated.offsetX = 15;
-        calibrated.offsetY = -7;
-        const QImage a = RenderPrintedPage(b, plain, 254, background, 0, false, 96);
-        const QImage m = RenderPrintedPage(b, calibrated, 254, background, 0, false, 96);
-        QCOMPARE(m.size(), a.size());
+        const auto paint = [&](int x, int y, double scaleY) {
+            PrintPlacement place = placement254(b);
+            place.offsetX = x;
+            place.offsetY = y;
+            place.scaleY = scaleY;
+            QImage page(2000, 900, QImage::Format_RGB32);
+            page.setDotsPerMeterX(10000);
+            page.setDotsPerMeterY(10000);
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            PaintFilledBill(painter, b, place, background, 0, false);
+            return page;
+        };
+        const QImage a = paint(0, 0, 1);
+        const QImage m = paint(15, -7, 1);
         for (int i : {0, 1, 2, 3}) {
-            PrintPlacement place;
-            place.dpiX = place.dpiY = 254;
-            const PixelRect r = PrintRect(b.items[i].box, place);
-            const QRect area(r.left - 30, r.top - 30, r.right - r.left + 60, r.bottom - r.top + 60);
+            const QRect area(b.items[i].left - 60, b.items[i].top - 60, b.items[i].width + 120,
+                             b.items[i].height + 120);
             const QRect inkA = inkIn(a, area);
             QVERIFY(!inkA.isEmpty());
             QCOMPARE(inkIn(m, area), inkA.translated(15, -7));
         }
-        // The square of the background moves with them.
+        // The square of the background moves with them, and is scaled with the page.
         QCOMPARE(inkIn(a, QRect(50, 700, 150, 150)), QRect(100, 750, 20, 20));
         QCOMPARE(inkIn(m, QRect(50, 700, 150, 150)), QRect(115, 743, 20, 20));
+        const QRect scaled = inkIn(paint(15, -7, 0.98), QRect(50, 650, 150, 200));
+        QVERIFY2(qAbs(scaled.top() - (750 * 0.98 - 7)) <= 1 && scaled.left() == 115,
+                 qPrintable(QStringLiteral("%1,%2").arg(scaled.left()).arg(scaled.top())));
+
+        PrintJobSetup calibrated;
+        calibrated.offsetX = 15;
+        calibrated.offsetY = -7;
+        calibrated.scaleY = 0.98;
+        QCOMPARE(RenderPrintedPage(b, calibrated, 254, background, 0, false, 96),
+                 RenderPrintedPage(b, PrintJobSetup(), 254, background, 0, false, 96));
     }
 
     // 导出PDF and the command line's PDF put the texts where the print path puts them on a printer

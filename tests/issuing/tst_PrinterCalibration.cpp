@@ -6,7 +6,10 @@
 #include "support/TempAppFolder.h"
 
 #include <QFile>
+#include <QPointF>
+
 #include <QTest>
+#include <cmath>
 
 using Offset = Settings::PrinterOffset;
 using Measured = QList<std::optional<QPoint>>;
@@ -66,6 +69,95 @@ private slots:
         QCOMPARE(reason, why);
     }
 
+    // A printer simulated on the A4 sheet: it puts a point p at A p + t (a scale per axis, a rotation
+    // in radians, a shift in tenths), and the operator reads its crosshairs to the tenth. The fit's
+    // correction, printed again on the same printer, puts every crosshair within 0.1 mm of its
+    // place; scale and rotation the ruler cannot tell are left out.
+    void fitCorrectsScaleAndRotation_data() {
+        QTest::addColumn<double>("scaleX");
+        QTest::addColumn<double>("scaleY");
+        QTest::addColumn<double>("rotation");
+        QTest::addColumn<QPointF>("shift");
+        QTest::addColumn<bool>("offsetOnly");
+        QTest::newRow("shift alone") << 1.0 << 1.0 << 0.0 << QPointF(15, -7) << true;
+        QTest::newRow("1 % longer, 1.5 mm right") << 1.0 << 1.01 << 0.0 << QPointF(15, 0) << false;
+        QTest::newRow("0.5 % narrower, 1 mm up") << 0.995 << 1.0 << 0.0 << QPointF(0, -10) << false;
+        QTest::newRow("turned 0.2 degrees") << 1.0 << 1.0 << 0.2 * M_PI / 180 << QPointF(-4, 6) << false;
+        QTest::newRow("all at once") << 1.004 << 0.993 << -0.15 * M_PI / 180 << QPointF(21, 13) << false;
+        QTest::newRow("scale below a tenth") << 1.0 << 1.0002 << 0.0 << QPointF(5, 5) << true;
+    }
+    void fitCorrectsScaleAndRotation() {
+        QFETCH(double, scaleX);
+        QFETCH(double, scaleY);
+        QFETCH(double, rotation);
+        QFETCH(QPointF, shift);
+        QFETCH(bool, offsetOnly);
+        const auto printer = [&](const QPointF& p) {
+            return QPointF(scaleX * std::cos(rotation) * p.x() - scaleY * std::sin(rotation) * p.y(),
+                           scaleX * std::sin(rotation) * p.x() + scaleY * std::cos(rotation) * p.y()) +
+                   shift;
+        };
+        const QList<QPoint> marks = PrinterCalibration::crosshairs(2100, 2970);
+        QList<std::optional<QPoint>> measured;
+        for (const QPoint& m : marks)
+            measured << printer(QPointF(m)).toPoint();
+        QString why;
+        const std::optional<PrinterCalibration::CalibrationFit> fit =
+            PrinterCalibration::fitFrom(marks, measured, &why);
+        QVERIFY2(fit, qPrintable(why));
+        QCOMPARE(fit->offsetOnly, offsetOnly);
+        QCOMPARE(fit->correction.offsetOnly(), offsetOnly);
+        for (int i = 0; i < marks.size(); ++i) {
+            const QPointF landed = printer(PrinterCalibration::corrected(fit->correction, QPointF(marks[i])));
+            QVERIFY2(std::hypot(landed.x() - marks[i].x(), landed.y() - marks[i].y()) <= 1.0,
+                     qPrintable(QStringLiteral("crosshair %1 lands at %2,%3")
+                                    .arg(i + 1)
+                                    .arg(landed.x())
+                                    .arg(landed.y())));
+            QVERIFY(fit->residuals.at(i).has_value());
+            QVERIFY(std::hypot(fit->residuals.at(i)->x(), fit->residuals.at(i)->y()) <= 1.0);
+        }
+    }
+
+    // The offset alone cannot correct a printer that stretches the page: the bottom crosshairs of
+    // the sheet stay more than a millimetre off, while the fit's correction puts them in place.
+    void offsetAloneLeavesAStretchedPageOff() {
+        const QList<QPoint> marks = PrinterCalibration::crosshairs(2100, 2970);
+        QList<std::optional<QPoint>> measured;
+        for (const QPoint& m : marks)
+            measured << QPoint(m.x() + 15, qRound(m.y() * 1.01));
+        const std::optional<Offset> offset = PrinterCalibration::offsetFrom(marks, measured, nullptr);
+        QVERIFY(offset);
+        const double bottomMiss = 2670 * 1.01 + offset->y - 2670;
+        QVERIFY2(bottomMiss > 10, qPrintable(QString::number(bottomMiss)));
+        const std::optional<PrinterCalibration::CalibrationFit> fit =
+            PrinterCalibration::fitFrom(marks, measured, nullptr);
+        QVERIFY(fit && !fit->offsetOnly);
+        const QPointF bottom = PrinterCalibration::corrected(fit->correction, QPointF(1800, 2670));
+        QVERIFY(qAbs(bottom.y() * 1.01 - 2670) <= 1.0 && qAbs(bottom.x() + 15 - 1800) <= 1.0);
+    }
+
+    // A crosshair typed wrong stands apart from the others and is refused by its number; with
+    // fewer than three crosshairs only the offset can be told.
+    void fitRefusesASlipAndNeedsThreeCrosshairs() {
+        const QList<QPoint> marks = PrinterCalibration::crosshairs(2100, 2970);
+        QList<std::optional<QPoint>> measured;
+        for (const QPoint& m : marks)
+            measured << m + QPoint(10, 0);
+        measured[4] = *measured[4] + QPoint(0, 60);
+        QString why;
+        QVERIFY(!PrinterCalibration::fitFrom(marks, measured, &why));
+        QVERIFY2(why.contains(QStringLiteral("十字 5")), qPrintable(why));
+
+        QList<std::optional<QPoint>> two{marks[0] + QPoint(10, 0), std::nullopt, std::nullopt,
+                                         QPoint(marks[3].x() + 10, qRound(marks[3].y() * 1.01)),
+                                         std::nullopt};
+        const std::optional<PrinterCalibration::CalibrationFit> fit =
+            PrinterCalibration::fitFrom(marks, two, &why);
+        QVERIFY(fit && fit->offsetOnly);
+        QVERIFY(!fit->residuals.at(1).has_value());
+    }
+
     void textsOfAnOffset() {
         QCOMPARE(CalibrationMark(0, 0), QString());
         QCOMPARE(CalibrationMark(15, -7), QStringLiteral("已校准 +15/-7"));
@@ -106,6 +198,16 @@ private slots:
         QVERIFY(Settings::setValue(QStringLiteral("PrinterOffset/BillPDF"), QStringLiteral("15;x")));
         QCOMPARE(Settings::printerOffset(QStringLiteral("BillPDF")), Offset{});
         QVERIFY(Settings::setValue(QStringLiteral("PrinterOffset/BillPDF"), QStringLiteral("99999,0")));
+        QCOMPARE(Settings::printerOffset(QStringLiteral("BillPDF")), Offset{});
+
+        // A correction with scale and rotation is kept whole and reaches the page.
+        const Offset full{-15, 3, 1.0, 1.0 / 1.01, 0.0005};
+        QVERIFY(Settings::setPrinterOffset(QStringLiteral("BillPDF"), full));
+        QCOMPARE(Settings::printerOffset(QStringLiteral("BillPDF")), full);
+        const PrintJobSetup scaled = pageSetupFor(def, QStringLiteral("BillPDF"));
+        QCOMPARE(scaled.scaleY, 1.0 / 1.01);
+        QCOMPARE(scaled.rotation, 0.0005);
+        QVERIFY(Settings::setValue(QStringLiteral("PrinterOffset/BillPDF"), QStringLiteral("1,2,1.5,1,0")));
         QCOMPARE(Settings::printerOffset(QStringLiteral("BillPDF")), Offset{});
     }
 };

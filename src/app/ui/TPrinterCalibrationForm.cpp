@@ -73,6 +73,7 @@ TPrinterCalibrationForm::TPrinterCalibrationForm(QWidget* parent, const QStringL
     grid->addWidget(new QLabel(QStringLiteral("十字（应在的位置，毫米）"), this), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("量得 距左边缘"), this), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("量得 距上边缘"), this), 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("拟合后相差（0.1 毫米）"), this), 0, 3);
     const int count = int(
         PrinterCalibration::crosshairs(PrinterCalibration::kA4Width, PrinterCalibration::kA4Length).size());
     auto* validator =
@@ -84,17 +85,17 @@ TPrinterCalibrationForm::TPrinterCalibrationForm(QWidget* parent, const QStringL
         for (QLineEdit* e : {x, y}) {
             e->setValidator(validator);
             e->setPlaceholderText(QStringLiteral("未量"));
-            connect(e, &QLineEdit::textEdited, this, [this] {
-                m_computed.reset();
-                computedOffsetLabel->clear();
-                saveButton->setEnabled(false);
-            });
+            connect(e, &QLineEdit::textEdited, this, [this] { forgetComputed(); });
         }
         x->setObjectName(QStringLiteral("measuredX%1").arg(i + 1));
         y->setObjectName(QStringLiteral("measuredY%1").arg(i + 1));
         grid->addWidget(label, i + 1, 0);
         grid->addWidget(x, i + 1, 1);
         grid->addWidget(y, i + 1, 2);
+        auto* residual = new QLabel(this);
+        residual->setObjectName(QStringLiteral("residual%1").arg(i + 1));
+        grid->addWidget(residual, i + 1, 3);
+        residualLabels << residual;
         m_crosshairLabels << label;
         measuredXEdits << x;
         measuredYEdits << y;
@@ -122,13 +123,15 @@ TPrinterCalibrationForm::TPrinterCalibrationForm(QWidget* parent, const QStringL
                                                 "量出每个十字中心的位置，填入下表。没量的十字可以空着。"),
                                  this));
     layout->addLayout(grid);
+    auto* rule = new QLabel(PrinterCalibration::fitRule(), this);
+    rule->setObjectName(QStringLiteral("fitRuleLabel"));
+    rule->setWordWrap(true);
+    layout->addWidget(rule);
     layout->addLayout(buttons);
 
     connect(printerSelector, &QComboBox::currentTextChanged, this, [this] {
         showSavedOffset();
-        m_computed.reset();
-        computedOffsetLabel->clear();
-        saveButton->setEnabled(false);
+        forgetComputed();
     });
     connect(paperWidthBox, &QSpinBox::valueChanged, this, [this] { relabelCrosshairs(); });
     connect(paperLengthBox, &QSpinBox::valueChanged, this, [this] { relabelCrosshairs(); });
@@ -161,8 +164,14 @@ void TPrinterCalibrationForm::relabelCrosshairs() {
     for (int i = 0; i < m_crosshairLabels.size() && i < marks.size(); ++i)
         m_crosshairLabels[i]->setText(
             QStringLiteral("十字 %1：(%2, %3)").arg(i + 1).arg(mm(marks[i].x()), mm(marks[i].y())));
+    forgetComputed();
+}
+
+void TPrinterCalibrationForm::forgetComputed() {
     m_computed.reset();
     computedOffsetLabel->clear();
+    for (QLabel* r : std::as_const(residualLabels))
+        r->clear();
     saveButton->setEnabled(false);
 }
 
@@ -213,18 +222,26 @@ void TPrinterCalibrationForm::computeOffset() {
         measured << QPoint(*x, *y);
     }
     QString why;
-    m_computed = PrinterCalibration::offsetFrom(crosshairs(), measured, &why);
-    if (!m_computed) {
-        computedOffsetLabel->clear();
-        saveButton->setEnabled(false);
+    const std::optional<PrinterCalibration::CalibrationFit> fit =
+        PrinterCalibration::fitFrom(crosshairs(), measured, &why);
+    forgetComputed();
+    if (!fit) {
         Prompter::instance().warning(this, why);
         return;
     }
+    m_computed = fit->correction;
+    for (int i = 0; i < residualLabels.size() && i < fit->residuals.size(); ++i)
+        if (const std::optional<QPointF>& r = fit->residuals.at(i))
+            residualLabels[i]->setText(
+                QStringLiteral("%1, %2").arg(r->x(), 0, 'f', 1).arg(r->y(), 0, 'f', 1));
+    const bool none = *m_computed == Settings::PrinterOffset{};
     computedOffsetLabel->setText(
         PrinterCalibration::describe(*m_computed) +
-        QStringLiteral("（%1）").arg(CalibrationMark(m_computed->x, m_computed->y).isEmpty()
-                                         ? QStringLiteral("无需校准")
-                                         : CalibrationMark(m_computed->x, m_computed->y)));
+        QStringLiteral("（%1）").arg(
+            none ? QStringLiteral("无需校准")
+            : fit->offsetOnly
+                ? CalibrationMark(m_computed->x, m_computed->y) + QStringLiteral("，只改正偏移")
+                : CalibrationMark(m_computed->x, m_computed->y) + QStringLiteral("，改正比例和旋转")));
     saveButton->setEnabled(true);
 }
 

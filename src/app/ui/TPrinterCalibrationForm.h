@@ -15,7 +15,9 @@ class QPushButton;
 class QSpinBox;
 
 // 打印机校准: per printer, prints the calibration sheet, takes the positions the operator measured
-// on it, shows the offset they give and saves it under the printer's name.
+// on it, shows the correction they give (an offset, and a scale per axis and a rotation where the
+// measurements tell them) with each crosshair's residual, and saves it under the printer's name.
+// The window states the rule by which scale and rotation are kept.
 class TPrinterCalibrationForm : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +30,7 @@ public:
     QPushButton* printSheetButton = nullptr; // "打印校准页"
     QList<QLineEdit*> measuredXEdits;        // per crosshair, in millimetres; empty: not measured
     QList<QLineEdit*> measuredYEdits;
+    QList<QLabel*> residualLabels;         // per crosshair, how far the fit leaves it, in tenths
     QPushButton* computeButton = nullptr;  // "计算偏移"
     QLabel* computedOffsetLabel = nullptr; // the offset the measurements give, before saving
     QPushButton* saveButton = nullptr;     // "保存校准"
@@ -39,6 +42,7 @@ private:
     QList<QPoint> crosshairs() const;
     void showSavedOffset();
     void relabelCrosshairs();
+    void forgetComputed();
     void printSheet();
     void computeOffset();
     void saveOffset();

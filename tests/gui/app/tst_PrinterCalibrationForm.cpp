@@ -1,6 +1,7 @@
 // 打印机校准 as the operator uses it: prints the sheet, types what the ruler says, sees the
 // offset and saves it for that printer only.
 #include "app/ui/TPrinterCalibrationForm.h"
+#include "issuing/PrinterCalibration.h"
 #include "platform/Fonts.h"
 #include "platform/Printing.h"
 #include "platform/Settings.h"
@@ -53,8 +54,12 @@ private slots:
         QTest::keyClicks(form.measuredYEdits[4], QStringLiteral("267.7"));
         QVERIFY(!form.saveButton->isEnabled());
         QTest::mouseClick(form.computeButton, Qt::LeftButton);
-        QCOMPARE(form.computedOffsetLabel->text(),
-                 QStringLiteral("水平 +1.5 毫米（向右），垂直 -0.7 毫米（向上）（已校准 +15/-7）"));
+        QCOMPARE(
+            form.computedOffsetLabel->text(),
+            QStringLiteral("水平 +1.5 毫米（向右），垂直 -0.7 毫米（向上）（已校准 +15/-7，只改正偏移）"));
+        // Two crosshairs cannot tell a scale: each is left where the offset puts it.
+        QCOMPARE(form.residualLabels[0]->text(), QStringLiteral("0.0, 0.0"));
+        QCOMPARE(form.residualLabels[1]->text(), QString());
         QVERIFY(form.saveButton->isEnabled());
         QTest::mouseClick(form.saveButton, Qt::LeftButton);
         QCOMPARE(Settings::printerOffset(QStringLiteral("BillPDF")), (Settings::PrinterOffset{15, -7}));
@@ -74,6 +79,37 @@ private slots:
         QTest::mouseClick(form.clearButton, Qt::LeftButton);
         QCOMPARE(Settings::printerOffset(QStringLiteral("BillPDF")), Settings::PrinterOffset{});
         QCOMPARE(form.savedOffsetLabel->text(), QStringLiteral("未校准"));
+        QCOMPARE(prompter->unexpected, 0);
+    }
+
+    // All five crosshairs of a print 1 % too long and 1.5 mm to the right: the window corrects
+    // scale as well, shows each crosshair's residual and says by which rule.
+    void scaleIsCorrectedWhenTheSheetTellsIt() {
+        TempAppFolder app;
+        Settings::ensureExists();
+        ScriptedPrompter* prompter = ScriptedPrompter::install();
+        TPrinterCalibrationForm form(nullptr, {QStringLiteral("BillPDF")}, QStringLiteral("BillPDF"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const auto* rule = form.findChild<QLabel*>(QStringLiteral("fitRuleLabel"));
+        QVERIFY(rule && rule->isVisible() && rule->text().contains(QStringLiteral("0.1 毫米")));
+        const QList<QPoint> marks = PrinterCalibration::crosshairs(2100, 2970);
+        for (int i = 0; i < marks.size(); ++i) {
+            QTest::keyClicks(form.measuredXEdits[i], QString::number((marks[i].x() + 15) / 10.0, 'f', 1));
+            QTest::keyClicks(form.measuredYEdits[i],
+                             QString::number(qRound(marks[i].y() * 1.01) / 10.0, 'f', 1));
+        }
+        QTest::mouseClick(form.computeButton, Qt::LeftButton);
+        QVERIFY2(form.computedOffsetLabel->text().contains(QStringLiteral("改正比例和旋转")),
+                 qPrintable(form.computedOffsetLabel->text()));
+        QVERIFY2(form.computedOffsetLabel->text().contains(QStringLiteral("纵向比例 99.0")),
+                 qPrintable(form.computedOffsetLabel->text()));
+        for (QLabel* residual : form.residualLabels)
+            QVERIFY2(!residual->text().isEmpty(), "every measured crosshair shows its residual");
+        QTest::mouseClick(form.saveButton, Qt::LeftButton);
+        const Settings::PrinterOffset saved = Settings::printerOffset(QStringLiteral("BillPDF"));
+        QCOMPARE(saved.x, -15);
+        QVERIFY(qAbs(saved.scaleY - 1 / 1.01) < 2e-4);
         QCOMPARE(prompter->unexpected, 0);
     }
 };
