@@ -3,6 +3,7 @@
 #include "issuing/Conversion.h"
 #include "issuing/ItemFit.h"
 #include "store/BillStore.h"
+#include "templates/ExactRender.h"
 #include "templates/RenderEngine.h"
 #include "templates/TemplateError.h"
 
@@ -11,6 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 QImage BillPicture::blankImage(const QSize& size, int dpi) {
     QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
@@ -59,6 +61,19 @@ void BillPicture::build(FilledBill& bill, int dpi) {
     if (!m_background.isNull())
         painter.drawImage(QRect(QPoint(0, 0), m_base.size()), m_background);
     for (TemplateItem& item : bill.items) {
+        // An exact bill's items stand on screen where they stand on paper, scaled to the screen.
+        if (bill.placement == Placement::Exact) {
+            try {
+                const QRectF box = ExactValueBox(item, dpi, dpi);
+                item.box = {int(std::floor(box.left())), int(std::floor(box.top())),
+                            int(std::ceil(box.right())), int(std::ceil(box.bottom()))};
+            } catch (const TemplateError& e) {
+                noteFontError(item, e);
+            }
+            if (item.showInput)
+                painter.fillRect(item.box.toQRect(), QBrush(hatchColor(), Qt::DiagCrossPattern));
+            continue;
+        }
         if (!item.showInput && !item.showTitle)
             continue;
         if (item.showTitle) {
@@ -92,9 +107,11 @@ void BillPicture::paintValues(QPainter& painter, const FilledBill& bill, int cur
             continue;
         // Drawn even at the picture's left edge: every value that will be printed is also shown.
         try {
-            DrawItemValue(painter, item,
-                          FormatItemValue(item.type, value, item.printSuffix, currency, currencyShown),
-                          item.box, m_dpi);
+            const QString text = FormatItemValue(item.type, value, item.printSuffix, currency, currencyShown);
+            if (bill.placement == Placement::Exact)
+                DrawItemValueExact(painter, item, text, ExactValueBox(item, m_dpi, m_dpi), m_dpi, m_dpi);
+            else
+                DrawItemValue(painter, item, text, item.box, m_dpi);
         } catch (const TemplateError& e) {
             noteFontError(item, e);
         }

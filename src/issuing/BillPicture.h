@@ -19,7 +19,9 @@ public:
     static QColor overflowColor() { return QColor(255, 0, 0); }
 
     // Builds the picture for the page at dpi pixels per inch. Items that show their title have the
-    // left edge of their box moved past the title. A missing or unreadable background picture
+    // left edge of their box moved past the title. An exact bill's boxes are its items' tenths at
+    // that resolution (rounded outwards to whole pixels), and its values are drawn as on paper,
+    // scaled to the screen. A missing or unreadable background picture
     // leaves the picture white.
     void build(FilledBill& bill, int dpi);
 

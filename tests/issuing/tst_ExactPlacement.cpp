@@ -1,6 +1,8 @@
+#include "issuing/BillPicture.h"
 #include "issuing/BillPrint.h"
 #include "issuing/Conversion.h"
 #include "issuing/FilledBill.h"
+#include "issuing/PrintFilledBill.h"
 #include "platform/Fonts.h"
 #include "platform/Printing.h"
 #include "support/PdfPages.h"
@@ -271,6 +273,46 @@ private slots:
                                     .arg(i)
                                     .arg(figures.at(i).center().x())
                                     .arg(middle)));
+        }
+    }
+
+    // The bill's picture on screen draws an exact bill's values where its page has them: the
+    // picture at 200 dpi and the printed page at 200 dpi put each value's ink within a pixel.
+    void screenShowsTheValuesWhereThePageHasThem() {
+        FilledBill b = billOf(kinds().at(1), 0, 0); // a shown title and spacing
+        for (TemplateItem& it : b.items)
+            it.showInput = true;
+        const QImage page = RenderPrintedPage(b, PrintJobSetup(), 200, QImage(), 0, false, 96);
+        BillPicture picture;
+        picture.build(b, 200);
+        const QImage shown = picture.withValues(b, 0, false);
+        for (const TemplateItem& it : b.items) {
+            const QRect area = it.box.toQRect().adjusted(-20, -20, 20, 20);
+            // Ink is what is dark in the print and blue on screen; the hatching is neither.
+            QRect printedInk, shownInk;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (page.rect().contains(x, y) && qGray(page.pixel(x, y)) < 128)
+                        printedInk |= QRect(x, y, 1, 1);
+                    const QColor c = shown.rect().contains(x, y) ? shown.pixelColor(x, y) : QColor(Qt::white);
+                    if (c.blue() > 150 && c.red() < 100 && c.green() < 100)
+                        shownInk |= QRect(x, y, 1, 1);
+                }
+            QVERIFY2(!printedInk.isEmpty(), qPrintable(it.name));
+            QVERIFY2(qAbs(printedInk.left() - shownInk.left()) <= 1 &&
+                         qAbs(printedInk.top() - shownInk.top()) <= 1 &&
+                         qAbs(printedInk.right() - shownInk.right()) <= 1 &&
+                         qAbs(printedInk.bottom() - shownInk.bottom()) <= 1,
+                     qPrintable(QStringLiteral("%1: printed %2,%3 %4x%5, shown %6,%7 %8x%9")
+                                    .arg(it.name)
+                                    .arg(printedInk.x())
+                                    .arg(printedInk.y())
+                                    .arg(printedInk.width())
+                                    .arg(printedInk.height())
+                                    .arg(shownInk.x())
+                                    .arg(shownInk.y())
+                                    .arg(shownInk.width())
+                                    .arg(shownInk.height())));
         }
     }
 
