@@ -12,6 +12,8 @@ PACKAGES=(
   qt6-translations-l10n openbox x11-utils
   dpkg-dev desktop-file-utils
   postgresql libqt6sql6-psql
+  # scanned forms: lines and boxes, and the printed Chinese labels
+  libopencv-dev libtesseract-dev tesseract-ocr-chi-sim
   # floors of the benchmarks (bench/): another workbook writer and the SQLite shell
   python3-openpyxl sqlite3
 )
