@@ -919,6 +919,25 @@ FormScanResult scan(const LoadedScan& loaded, const FormScanOptions& options) {
             best->labelConfidence = labelBox.labelConfidence;
         }
     }
+    // A month and a day without a year: the place just before the month on its row is the year,
+    // whose 年 went unread.
+    for (const Region& month : std::as_const(places)) {
+        if (!month.isDate || month.label != kDateParts.mid(1, 1))
+            continue;
+        const bool hasYear = std::any_of(places.cbegin(), places.cend(), [&](const Region& p) {
+            return p.isDate && p.label == kDateParts.left(1) && sameRow(p.rect, month.rect);
+        });
+        Region* before = nullptr;
+        for (Region& p : places)
+            if (!hasYear && !p.consumed && !p.isDate && sameRow(p.rect, month.rect) &&
+                p.rect.right() <= month.rect.left() && month.rect.left() - p.rect.right() <= 150 &&
+                (!before || p.rect.right() > before->rect.right()))
+                before = &p;
+        if (before) {
+            before->isDate = true;
+            before->label = kDateParts.left(1);
+        }
+    }
     // Three date parts on a row are 年 月 日 in the order the form prints them, whatever single
     // character was misread; they are in capitals when the words before them say 大写.
     bool capitalDate = false;

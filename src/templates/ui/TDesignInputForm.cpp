@@ -1,5 +1,6 @@
 #include "templates/ui/TDesignInputForm.h"
 
+#include "platform/AppPaths.h"
 #include "platform/ui/Prompter.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
@@ -8,6 +9,7 @@
 #include "templates/TemplateStore.h"
 #include "templates/ui/PageGridEditors.h"
 #include "templates/ui/ParameterGrid.h"
+#include "templates/ui/ScanProposalDialog.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -17,6 +19,23 @@
 #include <QVBoxLayout>
 
 using Row = PageParameters::GridRow;
+
+namespace {
+// Appends the items to the working template, a name already taken getting a number.
+void addScanItems(const QList<TemplateItem>& items) {
+    const QSqlDatabase def = Database::get(Db::Define);
+    auto tpl = std::make_unique<BillTemplate>();
+    LoadTemplateItems(def, BillStore::workingItemTable(), *tpl);
+    for (TemplateItem item : items) {
+        const QString base = item.name;
+        for (int n = 2; tpl->indexOfName(item.name) >= 0; ++n)
+            item.name = base + QString::number(n);
+        if (tpl->append(item) < 0)
+            break;
+    }
+    SaveTemplateItems(def, BillStore::workingItemTable(), *tpl);
+}
+} // namespace
 
 TDesignInputForm::TDesignInputForm(BillStore& store, QWidget* parent) : QDialog(parent), m_store(store) {
     setWindowTitle(QStringLiteral("票据设计"));
@@ -47,6 +66,10 @@ TDesignInputForm::TDesignInputForm(BillStore& store, QWidget* parent) : QDialog(
     unit->setPalette(red);
     side->addWidget(unit);
     side->addStretch();
+    auto* scan = new QPushButton(QStringLiteral("从扫描件识别"), this);
+    scan->setObjectName(QStringLiteral("scanButton"));
+    scan->setAutoDefault(false);
+    side->addWidget(scan);
     auto* ok = new QPushButton(QStringLiteral("确  认"), this);
     auto* cancel = new QPushButton(QStringLiteral("退  出"), this);
     ok->setObjectName(QStringLiteral("okButton"));
@@ -57,6 +80,7 @@ TDesignInputForm::TDesignInputForm(BillStore& store, QWidget* parent) : QDialog(
     side->addWidget(cancel);
     layout->addLayout(side);
 
+    connect(scan, &QPushButton::clicked, this, &TDesignInputForm::proposeFromScan);
     connect(ok, &QPushButton::clicked, this, &TDesignInputForm::confirm);
     connect(cancel, &QPushButton::clicked, this, &TDesignInputForm::leave);
     connect(pageGrid, &ParameterGrid::valueDoubleClicked, this, &TDesignInputForm::editPageRow);
@@ -168,9 +192,34 @@ void TDesignInputForm::confirm() {
         PageParameters page = m_page;
         page.setGridTexts(texts, m_store.typeNames());
         writePageRow(Database::get(Db::Define), BillStore::workingPageTable(), page);
+        if (!m_scanItems.isEmpty())
+            addScanItems(m_scanItems);
     });
     if (written)
         accept();
+}
+
+void TDesignInputForm::proposeFromScan() {
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("选择扫描件");
+    spec.filter = QStringLiteral("扫描件(*.png *.jpg *.jpeg *.tif *.tiff *.bmp)");
+    const QString path = Prompter::instance().openPicture(this, spec);
+    if (path.isEmpty())
+        return;
+    ScanProposalDialog dialog(path, this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.hasResult())
+        return;
+    guarded(this, [&] {
+        // The straightened picture becomes the template's background, its resolution kept in the file.
+        const QString picture = AppPaths::tmpDir() + QStringLiteral("扫描件.jpg");
+        if (!dialog.result().picture.save(picture, "JPEG", 90))
+            throw FormScanError(QStringLiteral("无法写入 %1").arg(picture));
+        pageGrid->setValue(Row::PictureRow, picture);
+        pageGrid->setValue(Row::WidthRow, QString::number(dialog.result().sizeTenths.width()));
+        pageGrid->setValue(Row::LengthRow, QString::number(dialog.result().sizeTenths.height()));
+        m_storedPicture = false;
+        m_scanItems = dialog.acceptedItems();
+    });
 }
 
 void TDesignInputForm::leave() {

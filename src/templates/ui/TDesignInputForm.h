@@ -1,6 +1,7 @@
 #pragma once
 
 #include "templates/PageParameters.h"
+#include "templates/TemplateItem.h"
 
 #include <QDialog>
 
@@ -23,8 +24,9 @@ public:
     bool storedPicture() const { return m_storedPicture; }
 
     void editPageRow(int row);
-    void confirm(); // 确  认
-    void leave();   // 退  出
+    void proposeFromScan(); // 从扫描件识别
+    void confirm();         // 确  认
+    void leave();           // 退  出
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -37,4 +39,6 @@ private:
     BillStore& m_store;
     PageParameters m_page;
     bool m_storedPicture = false;
+    // Items the operator accepted from a scan, added to the working template when confirmed.
+    QList<TemplateItem> m_scanItems;
 };
