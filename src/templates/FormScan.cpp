@@ -315,11 +315,13 @@ QString cleanLabel(QString text) {
     static const QString trailing = QStringLiteral("：:、，,.。");
     while (!text.isEmpty() && trailing.contains(text.back()))
         text.chop(1);
+    // Parentheses are often lost or misread: labels are compared without them as well.
+    const auto bare = [](QString t) { return t.remove(QChar(0xFF08)).remove(QChar(0xFF09)); };
     for (const char* known : kKnownLabels) {
         const QString label = QString::fromUtf8(known);
-        const int d = differences(text, label);
-        if (d == 0 || (label.size() >= 3 && d * 3 <= label.size()))
-            return label;
+        for (const int d : {differences(text, label), differences(bare(text), bare(label))})
+            if (d == 0 || (label.size() >= 3 && d * 3 <= label.size()))
+                return label;
     }
     return text;
 }
@@ -884,8 +886,20 @@ FormScanResult scan(const LoadedScan& loaded, const FormScanOptions& options) {
         Region* best = nullptr;
         int bestGap = 0;
         for (Region& p : places) {
-            if (p.consumed || !p.label.isEmpty() || !sameRow(p.rect, text.rect))
+            if (p.consumed || !p.label.isEmpty())
                 continue;
+            // Words printed just above the start of an underline name it too.
+            if (!sameRow(p.rect, text.rect)) {
+                const bool above = p.underline && !isDatePart(text.text) &&
+                                   text.rect.bottom() <= p.rect.bottom() &&
+                                   p.rect.bottom() - text.rect.bottom() <= 110 &&
+                                   std::abs(text.rect.left() - p.rect.left()) <= 60;
+                if (above && (!best || 100 < bestGap)) {
+                    best = &p;
+                    bestGap = 100;
+                }
+                continue;
+            }
             const int gap =
                 isDatePart(text.text) ? text.rect.left() - p.rect.right() : p.rect.left() - text.rect.right();
             if (gap < -10 || gap > (isDatePart(text.text) ? 80 : 200))
@@ -917,6 +931,42 @@ FormScanResult scan(const LoadedScan& loaded, const FormScanOptions& options) {
         if (best) {
             best->label = labelBox.label;
             best->labelConfidence = labelBox.labelConfidence;
+        }
+    }
+    // 年 月 日 printed on a row without boxes or lines before them: the room between the words
+    // before each of them is that part of the date.
+    {
+        QList<int> loose;
+        for (int t = 0; t < result.texts.size(); ++t)
+            if (!textUsed.at(t) && isDatePart(result.texts.at(t).text))
+                loose << t;
+        std::sort(loose.begin(), loose.end(), [&](int a, int b) {
+            return result.texts.at(a).rect.left() < result.texts.at(b).rect.left();
+        });
+        for (int t : std::as_const(loose)) {
+            const FormScanText& part = result.texts.at(t);
+            // The nearest words or date part to the left on the same row.
+            int from = -1;
+            for (int u = 0; u < result.texts.size(); ++u) {
+                const FormScanText& other = result.texts.at(u);
+                if (u != t && sameRow(other.rect, part.rect) && other.rect.right() < part.rect.left() &&
+                    (from < 0 || other.rect.right() > result.texts.at(from).rect.right()))
+                    from = u;
+            }
+            if (from < 0)
+                continue;
+            const int left = result.texts.at(from).rect.right() + 10;
+            const int right = part.rect.left() - 5;
+            if (right - left < 60 || right - left > 800)
+                continue;
+            Region r;
+            r.rect = QRect(QPoint(left, part.rect.top() - 10), QPoint(right, part.rect.bottom() + 10));
+            r.geometry = 0.7;
+            r.isDate = true;
+            r.label = part.text;
+            r.labelConfidence = part.confidence;
+            places << r;
+            textUsed[t] = true;
         }
     }
     // A month and a day without a year: the place just before the month on its row is the year,
@@ -988,6 +1038,12 @@ FormScanResult scan(const LoadedScan& loaded, const FormScanOptions& options) {
             FormScan::applyLabel(item, p.label);
             proposal.label = p.label;
         }
+        // A small square box is ticked, not written in.
+        if (!p.underline && !p.isDate && p.rect.width() <= 80 && p.rect.height() <= 80 &&
+            std::abs(p.rect.width() - p.rect.height()) <= 15 && !ItemTypes::isAmount(item.type)) {
+            item.type = ItemType::CheckBox;
+            item.relation.clear();
+        }
         proposal.item = item;
         proposal.confidence = p.geometry * (proposal.label.isEmpty() ? 0.5 : p.labelConfidence);
         proposals << proposal;
@@ -1055,6 +1111,28 @@ FormScanResult scan(const LoadedScan& loaded, const FormScanOptions& options) {
         }
     }
 
+    // Check boxes side by side on a row are one choice: they exclude each other.
+    {
+        quint8 group = 0;
+        for (int i = 0; i < proposals.size(); ++i) {
+            TemplateItem& first = proposals[i].item;
+            if (first.type != ItemType::CheckBox || first.interlockGroup != 0)
+                continue;
+            QList<int> row{i};
+            for (int j = i + 1; j < proposals.size(); ++j) {
+                const TemplateItem& other = proposals.at(j).item;
+                if (other.type == ItemType::CheckBox && other.interlockGroup == 0 &&
+                    sameRow(QRect(first.left, first.top, first.width, first.height),
+                            QRect(other.left, other.top, other.width, other.height)))
+                    row << j;
+            }
+            if (row.size() < 2)
+                continue;
+            ++group;
+            for (int k : row)
+                proposals[k].item.interlockGroup = group;
+        }
+    }
     // Names are unique within a template.
     std::map<QString, int> seen;
     for (FormScanProposal& p : proposals) {

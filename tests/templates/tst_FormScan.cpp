@@ -1,3 +1,4 @@
+#include "exchange/SampleCheque.h"
 #include "support/DrawnForm.h"
 #include "templates/FormScan.h"
 #include "templates/ItemType.h"
@@ -13,6 +14,7 @@ private slots:
     void readsDrawnForms_data();
     void readsDrawnForms();
     void paperSizeStandsForAMissingResolution();
+    void readsThePracticeCheque();
     void refusesWhatIsNoForm();
 };
 
@@ -29,12 +31,39 @@ bool near(const QRect& a, const QRect& b, int tolerance) {
            std::abs(a.right() - b.right()) <= tolerance && std::abs(a.bottom() - b.bottom()) <= tolerance;
 }
 
-// Every drawn box found within half a millimetre, the grid with its cells and pitch, and the
-// value boxes proposed as the items their labels name.
-void checkAgainstTruth(const FormScanResult& result, const DrawnForm& form) {
+// The printed labels are read by character recognition, which misreads a word now and then:
+// most labelled items must be named and typed from their labels, and none typed wrongly.
+void checkItems(const FormScanResult& result, const QList<QPair<QString, int>>& items) {
     QStringList read;
     for (const FormScanText& t : result.texts)
         read << t.text;
+    QStringList proposed;
+    int named = 0;
+    for (const FormScanProposal& p : result.proposals)
+        proposed << QStringLiteral("%1:%2").arg(p.item.name).arg(ItemTypes::index(p.item.type));
+    for (const auto& [name, type] : items) {
+        const auto it = std::find_if(result.proposals.cbegin(), result.proposals.cend(),
+                                     [&](const FormScanProposal& p) { return p.item.name == name; });
+        if (it == result.proposals.cend())
+            continue;
+        ++named;
+        // The drawer's account looks the drawer up itself when the paying bank went unread.
+        const bool bankRead =
+            std::any_of(result.proposals.cbegin(), result.proposals.cend(), [](const FormScanProposal& p) {
+                return p.item.name == QStringLiteral("付款行名称");
+            });
+        const int expected =
+            name == QStringLiteral("出票人账号") && !bankRead ? ItemTypes::index(ItemType::OwnUnit) : type;
+        QVERIFY2(ItemTypes::index(it->item.type) == expected,
+                 qPrintable(QStringLiteral("%1 typed %2").arg(name).arg(ItemTypes::index(it->item.type))));
+    }
+    QVERIFY2(named >= items.size() - 2, qPrintable(proposed.join(QLatin1Char(' ')) +
+                                                   QStringLiteral(" read: ") + read.join(QLatin1Char('|'))));
+}
+
+// Every drawn box found within half a millimetre, the grid with its cells and pitch, and the
+// value boxes proposed as the items their labels name.
+void checkAgainstTruth(const FormScanResult& result, const DrawnForm& form) {
     for (const QRect& truth : form.boxes) {
         const bool found = std::any_of(result.boxes.cbegin(), result.boxes.cend(),
                                        [&](const QRect& b) { return near(b, truth, 5); });
@@ -54,31 +83,9 @@ void checkAgainstTruth(const FormScanResult& result, const DrawnForm& form) {
     QVERIFY2(near(result.underlines.constFirst(), form.underline, 5),
              qPrintable(describe(result.underlines)));
 
-    // The printed labels are read by character recognition, which misreads a word now and then:
-    // most labelled items must be named and typed from their labels, and none typed wrongly.
-    QStringList proposed;
-    int named = 0;
-    for (const FormScanProposal& p : result.proposals)
-        proposed << QStringLiteral("%1:%2").arg(p.item.name).arg(ItemTypes::index(p.item.type));
-    for (const auto& [name, type] : form.items) {
-        const auto it = std::find_if(result.proposals.cbegin(), result.proposals.cend(),
-                                     [&](const FormScanProposal& p) { return p.item.name == name; });
-        if (it == result.proposals.cend())
-            continue;
-        ++named;
-        // The drawer's account looks the drawer up itself when the paying bank went unread.
-        const bool bankRead =
-            std::any_of(result.proposals.cbegin(), result.proposals.cend(), [](const FormScanProposal& p) {
-                return p.item.name == QStringLiteral("付款行名称");
-            });
-        const int expected =
-            name == QStringLiteral("出票人账号") && !bankRead ? ItemTypes::index(ItemType::OwnUnit) : type;
-        QVERIFY2(ItemTypes::index(it->item.type) == expected,
-                 qPrintable(QStringLiteral("%1 typed %2").arg(name).arg(ItemTypes::index(it->item.type))));
-    }
-    QVERIFY2(named >= form.items.size() - 2,
-             qPrintable(proposed.join(QLatin1Char(' ')) + QStringLiteral(" read: ") +
-                        read.join(QLatin1Char('|'))));
+    checkItems(result, form.items);
+    if (QTest::currentTestFailed())
+        return;
     // Every value box is proposed, named or not.
     QCOMPARE(result.proposals.size(), form.items.size());
 }
@@ -135,6 +142,43 @@ void FormScanTest::paperSizeStandsForAMissingResolution() {
     checkAgainstTruth(result, form);
 }
 
+// The shipped practice cheque: labels before underlines and above one, 年 月 日 printed without
+// boxes, a unit row over the grid and a pair of check boxes.
+void FormScanTest::readsThePracticeCheque() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("practice.jpg"));
+    QVERIFY(SampleCheque::drawForm().save(path, "JPEG", 85));
+    const FormScanResult result = FormScan::scanFile(path, {});
+    QCOMPARE(result.dpi, 254);
+    QList<QRect> truth{QRect(QPoint(1260, 550), QPoint(1320, 610)),
+                       QRect(QPoint(1510, 550), QPoint(1570, 610))};
+    const int gridLeft = 1180, cell = 50; // the drawing's grid
+    for (int i = 0; i < 11; ++i)
+        truth << QRect(QPoint(gridLeft + i * cell, 350), QPoint(gridLeft + (i + 1) * cell, 410))
+              << QRect(QPoint(gridLeft + i * cell, 410), QPoint(gridLeft + (i + 1) * cell, 490));
+    for (const QRect& t : truth)
+        QVERIFY2(std::any_of(result.boxes.cbegin(), result.boxes.cend(),
+                             [&](const QRect& b) { return near(b, t, 5); }),
+                 qPrintable(describe({t}) + QStringLiteral(" among ") + describe(result.boxes)));
+    QCOMPARE(result.grids.size(), 1);
+    QCOMPARE(result.grids.constFirst().cells, 11);
+    checkItems(result, {{QStringLiteral("年"), 1},
+                        {QStringLiteral("月"), 2},
+                        {QStringLiteral("日"), 3},
+                        {QStringLiteral("收款人"), 12},
+                        {QStringLiteral("人民币（大写）"), 7},
+                        {QStringLiteral("金额"), 9},
+                        {QStringLiteral("用途"), 14},
+                        {QStringLiteral("现金"), 10},
+                        {QStringLiteral("转帐"), 10}});
+    // The two check boxes are one choice.
+    QList<int> groups;
+    for (const FormScanProposal& p : result.proposals)
+        if (p.item.type == ItemType::CheckBox)
+            groups << p.item.interlockGroup;
+    QCOMPARE(groups, QList<int>({1, 1}));
+}
+
 void FormScanTest::refusesWhatIsNoForm() {
     QTemporaryDir dir;
     // A page without lines: a blank page and one with a photograph-like gradient and a few words.
@@ -162,6 +206,19 @@ void FormScanTest::refusesWhatIsNoForm() {
         } catch (const FormScanError& e) {
             QCOMPARE(e.message(), QStringLiteral("没有找到表格线"));
         }
+    }
+
+    // A reading cancelled from another thread stops.
+    std::atomic_bool cancel = true;
+    FormScanOptions options;
+    options.cancel = &cancel;
+    const FormScan::LoadedScan form{DrawnForm::draw(200).image.convertToFormat(QImage::Format_Grayscale8),
+                                    200};
+    try {
+        FormScan::scan(form, options);
+        QFAIL("a cancelled reading went on");
+    } catch (const FormScanError& e) {
+        QCOMPARE(e.message(), QStringLiteral("已取消"));
     }
 
     // A huge picture is refused from its header, before anything is decoded.
