@@ -252,6 +252,8 @@ PrintOutcome PrintBatchRow(const BatchBill& bill, const QStringList& header, con
         row.numbers = numbers;
         row.message.clear();
         row.chosen = false;
+        row.jobId = outcome.jobId;
+        row.historyNumber = outcome.historyNumber;
         SaveNewListEntries(printedValues);
         break;
     case PrintOutcome::PrintedUnrecorded:

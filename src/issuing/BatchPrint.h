@@ -63,8 +63,11 @@ struct BatchRow {
     QStringList texts;   // what would print, one per printed item
     bool chosen = false; // chosen for printing
     State state = State::Ready;
-    QString numbers; // the automatic numbers it printed with ("、" between several)
-    QString message; // why it cannot print, or how its print failed
+    QString numbers;          // the automatic numbers it printed with ("、" between several)
+    QString message;          // why it cannot print, or how its print failed
+    int jobId = 0;            // the printing system's job of its recorded print
+    qint64 historyNumber = 0; // the history record of its recorded print
+    QString jobStatus;        // where that job stands, as last read ("打印任务 12：已完成")
     // The values the operator left in the bill filling window for this row, which stand in for
     // its cells from then on.
     std::optional<FilledBill> corrected;

@@ -4,6 +4,7 @@
 #include "issuing/BillPrint.h"
 #include "issuing/PrintFilledBill.h"
 #include "issuing/PrintRecords.h"
+#include "issuing/ui/CancelledPrintJob.h"
 #include "issuing/ui/SetUpPrintJob.h"
 #include "issuing/ui/TBatchPrintForm.h"
 #include "issuing/ui/TPrintPreviewForm.h"
@@ -119,7 +120,7 @@ void BillPrintCommands::printWith(const PrintJobSetup& setup) {
             m_refreshPreBills();
         if (outcome.kind != PrintOutcome::Recorded && outcome.kind != PrintOutcome::NotConfirmed)
             Prompter::instance().error(m_window, outcome.message);
-        if (outcome.kind == PrintOutcome::Recorded)
+        if (outcome.kind == PrintOutcome::Recorded && outcome.jobId != m_jobJudgedAfterLeaving)
             followJob(setup.printerName, outcome.jobId, outcome.historyNumber);
     });
 }
@@ -127,6 +128,8 @@ void BillPrintCommands::printWith(const PrintJobSetup& setup) {
 bool BillPrintCommands::confirmPrinted(const QString& printer, int jobId) {
     const PrintJobState state = WaitForPrintJob(m_window, printer, jobId, confirmWaitMs);
     QString question = QStringLiteral("票据是否已正确打印？");
+    if (PrintJobHasLeftQueue(state))
+        m_jobJudgedAfterLeaving = jobId;
     if (!PrintJobHasLeftQueue(state))
         question += QStringLiteral("\n（%1，还没有打印完。）").arg(PrintJobStatusText(jobId, state));
     else if (state != PrintJobState::Completed)
@@ -147,20 +150,6 @@ void BillPrintCommands::followJob(const QString& printer, int jobId, qint64 hist
     connect(follower, &PrintJobFollower::left, this,
             [this, follower, jobId, historyNumber, historyTable](PrintJobState state) {
                 follower->deleteLater();
-                if (state != PrintJobState::Cancelled && state != PrintJobState::Aborted)
-                    return;
-                // The paper may have come out in part: the operator knows, the program does not.
-                const QString question =
-                    QStringLiteral("第 %1 号打印记录的打印任务 %2 %3，票据可能没有打印完整。\n"
-                                   "是否作废这条打印记录？（选“否”则保留记录）")
-                        .arg(historyNumber)
-                        .arg(jobId)
-                        .arg(state == PrintJobState::Cancelled ? QStringLiteral("已被取消")
-                                                               : QStringLiteral("出错中止"));
-                if (Prompter::instance().question(m_window, question))
-                    guarded(m_window, [&] {
-                        VoidedRecords::mark(historyTable, {historyNumber}, QStringLiteral("打印任务被取消"),
-                                            Clock::now());
-                    });
+                OfferToVoidCancelledJob(m_window, historyTable, historyNumber, jobId, state);
             });
 }

@@ -54,4 +54,6 @@ private:
     std::optional<qint64> m_replaces;
     std::function<void(const QString&)> m_showStatus;
     int m_latestJob = 0;
+    // A job the operator already judged after it left the queue is not asked about again.
+    int m_jobJudgedAfterLeaving = 0;
 };

@@ -2,10 +2,12 @@
 
 #include "issuing/PrintJob.h"
 #include "issuing/ValuesFile.h"
+#include "issuing/ui/CancelledPrintJob.h"
 #include "issuing/ui/SetUpPrintJob.h"
 #include "issuing/ui/TMakeBillForm.h"
 #include "platform/SpreadsheetError.h"
 #include "platform/SpreadsheetWriter.h"
+#include "platform/ui/PrintJobFollower.h"
 #include "platform/ui/Prompter.h"
 #include "store/BillStore.h"
 #include "store/StoreError.h"
@@ -35,6 +37,9 @@ TBatchPrintForm::TBatchPrintForm(QWidget* parent, const MainItemFlag& entry, con
     : QDialog(parent), m_entry(entry), m_typeNames(typeNames) {
     setWindowTitle(QStringLiteral("%1--%2  批量打印").arg(typeNames.value(entry.typeIndex), entry.billName));
     resize(1000, 640);
+    m_jobPoll = new QTimer(this);
+    m_jobPoll->setInterval(1000);
+    connect(m_jobPoll, &QTimer::timeout, this, &TBatchPrintForm::followJobs);
 
     dataFileEdit = new QLineEdit(this);
     dataFileEdit->setReadOnly(true);
@@ -237,8 +242,9 @@ void TBatchPrintForm::showRow(int index) {
     reviewList->setItem(index, LineColumn, new QTableWidgetItem(QString::number(row.line)));
     reviewList->setItem(index, StateColumn, new QTableWidgetItem(StateText(row.state)));
     reviewList->setItem(index, NumberColumn, new QTableWidgetItem(row.numbers));
-    auto* message = new QTableWidgetItem(row.message);
-    message->setToolTip(row.message);
+    const QString said = row.message.isEmpty() ? row.jobStatus : row.message;
+    auto* message = new QTableWidgetItem(said);
+    message->setToolTip(said);
     reviewList->setItem(index, MessageColumn, message);
     for (int i = 0; i < row.texts.size(); ++i)
         reviewList->setItem(index, FirstItemColumn + i, new QTableWidgetItem(row.texts.at(i)));
@@ -343,6 +349,7 @@ void TBatchPrintForm::startRun(bool askForPrinted) {
     if (!ConfirmPrinterQueue(this, setup->printerName))
         return;
     m_bill->jobTitle = BillJobTitle(m_typeNames, m_entry);
+    m_printer = setup->printerName;
     m_run.emplace(*m_bill, m_header, m_mapping, *setup, m_rows, queue);
     m_run->rowStarting = [this](int index) {
         progressLabel->setText(QStringLiteral("正在打印第 %1 / %2 张（数据第 %3 行）")
@@ -361,6 +368,11 @@ void TBatchPrintForm::printNextRow() {
     const bool ran = guarded(this, [&] { state = m_run->printNext(); });
     const int index = m_run->lastRow();
     if (index >= 0) {
+        const BatchRow& printed = m_rows.at(index);
+        if (printed.state == BatchRow::State::Printed && printed.jobId > 0) {
+            m_followedJobs << FollowedJob{printed.jobId, printed.historyNumber};
+            m_jobPoll->start();
+        }
         showRow(index);
         showTotals();
     }
@@ -397,6 +409,47 @@ void TBatchPrintForm::showRunEnd(const QString& why) {
     progressLabel->setText(
         QStringLiteral("%1：本次打印 %2 / %3 张").arg(why).arg(m_run->done()).arg(m_run->total()));
     updateButtons();
+    if (!m_followedJobs.isEmpty())
+        QTimer::singleShot(0, this, &TBatchPrintForm::followJobs);
+}
+
+void TBatchPrintForm::followJobs() {
+    if (m_followingJobs || m_followedJobs.isEmpty())
+        return;
+    m_followingJobs = true;
+    // One question to the printing system for all the run's jobs.
+    QHash<int, PrintJobState> states;
+    for (const PrintJobEntry& job : Printing::instance().jobs(m_printer))
+        states.insert(job.id, job.state);
+    for (FollowedJob& job : m_followedJobs)
+        job.state = states.value(job.jobId, PrintJobState::Unknown);
+    const auto rowOf = [this](const FollowedJob& job) -> BatchRow* {
+        for (BatchRow& row : m_rows)
+            if (row.jobId == job.jobId && row.historyNumber == job.historyNumber)
+                return &row;
+        return nullptr;
+    };
+    for (const FollowedJob& job : std::as_const(m_followedJobs))
+        if (BatchRow* row = rowOf(job)) {
+            row->jobStatus = PrintJobStatusText(job.jobId, job.state);
+            showRow(int(row - m_rows.data()));
+        }
+    // Questions wait until no run is going: a run goes on while a question is open.
+    if (!running()) {
+        QList<FollowedJob> left;
+        for (int i = int(m_followedJobs.size()) - 1; i >= 0; --i)
+            if (PrintJobHasLeftQueue(m_followedJobs.at(i).state))
+                left.prepend(m_followedJobs.takeAt(i));
+        for (const FollowedJob& job : left)
+            if (OfferToVoidCancelledJob(this, m_entry.historyTable, job.historyNumber, job.jobId, job.state))
+                if (BatchRow* row = rowOf(job)) {
+                    row->message = QStringLiteral("打印任务 %1 被取消，记录已作废").arg(job.jobId);
+                    showRow(int(row - m_rows.data()));
+                }
+    }
+    if (m_followedJobs.isEmpty())
+        m_jobPoll->stop();
+    m_followingJobs = false;
 }
 
 void TBatchPrintForm::preBillChosen() {

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QLineEdit;
+class QTimer;
 class QPushButton;
 class QTableWidget;
 
@@ -65,6 +66,19 @@ private:
     void preBillChosen();
     void exportReview();
     void updateButtons();
+    void followJobs();
+
+    // Recorded rows whose jobs have not left the queue yet, followed until they do; a job that
+    // leaves cancelled or aborted is offered for voiding once no run is going.
+    struct FollowedJob {
+        int jobId = 0;
+        qint64 historyNumber = 0;
+        PrintJobState state = PrintJobState::Queued;
+    };
+    QList<FollowedJob> m_followedJobs;
+    QString m_printer;
+    QTimer* m_jobPoll = nullptr;
+    bool m_followingJobs = false;
 
     MainItemFlag m_entry;
     QStringList m_typeNames;

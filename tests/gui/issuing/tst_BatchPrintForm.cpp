@@ -10,6 +10,7 @@
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Sql.h"
+#include "store/VoidedRecords.h"
 #include "support/BatchFixture.h"
 #include "support/PdfPages.h"
 #include "support/PrintingTools.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -194,6 +196,39 @@ private slots:
         QTest::mouseClick(form->printChosenButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!form->running(), 60000);
         QCOMPARE(history().value(0), QStringLiteral("0100"));
+    }
+
+    // Jobs waiting in a stopped queue are followed after the run: their state shows in the rows,
+    // and a job cancelled there is offered for voiding once the run has ended.
+    void jobsCancelledInTheQueueAreOfferedForVoiding() {
+        Printing::install(std::make_unique<CupsPrinting>());
+        if (!Printing::instance().printers().contains(QStringLiteral("BillPDFPaused")))
+            SKIP_WITHOUT_PRINTING_TOOLS("the CUPS queue BillPDFPaused is missing (scripts/start-cups.sh)");
+        Settings::setValue(QStringLiteral("Printer"), QStringLiteral("BillPDFPaused"));
+        auto form = openAndReview(2);
+        QVERIFY(form);
+        m_prompter->answers = {true};
+        QTest::mouseClick(form->printChosenButton, Qt::LeftButton);
+        QTRY_VERIFY(!form->running());
+        QCOMPARE(history().size(), 2);
+        QTRY_VERIFY(form->reviewList->item(1, 4)->text().endsWith(u8("：排队")));
+
+        // The first job is cancelled and voided, the second cancelled and its record kept.
+        m_prompter->clear();
+        m_prompter->answers = {true, false};
+        const QString firstJob = form->reviewList->item(0, 4)->text().section(u8("："), 0, 0).mid(5);
+        const QString secondJob = form->reviewList->item(1, 4)->text().section(u8("："), 0, 0).mid(5);
+        QCOMPARE(QProcess::execute(QStringLiteral("cancel"), {firstJob, secondJob}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompter->texts(QStringLiteral("question")).size(), 2, 10000);
+        QVERIFY2(m_prompter->texts(QStringLiteral("question"))
+                     .first()
+                     .startsWith(u8("第 1 号打印记录的打印任务 %1 已被取消").arg(firstJob)),
+                 qPrintable(m_prompter->texts(QStringLiteral("question")).first()));
+        const auto voided = VoidedRecords::of(m_entry.historyTable);
+        QCOMPARE(voided.value(1).reason, u8("打印任务被取消"));
+        QVERIFY(!voided.contains(2));
+        QCOMPARE(form->reviewList->item(0, 4)->text(), u8("打印任务 %1 被取消，记录已作废").arg(firstJob));
+        QCOMPARE(form->reviewList->item(1, 4)->text(), u8("打印任务 %1：已取消").arg(secondJob));
     }
 
     // 50 rows through the CUPS queue BillPDF: 50 jobs, 50 history rows, consecutive numbers.

@@ -1064,6 +1064,30 @@ private slots:
                 .arg(job));
         QCOMPARE(VoidedRecords::of(m_entry.historyTable).value(1).reason, u8("打印任务被取消"));
         QCOMPARE(form->printStatusLabel->text(), u8("打印任务 %1：已取消").arg(job));
+
+        // Asked after printing, once the job is cancelled: the operator's answer stands and the same
+        // job is not asked about a second time.
+        QVERIFY(Settings::setConfirmAfterPrint(true));
+        m_prompter->clear();
+        m_prompter->answers = {true, true};
+        const QList<int> waitingBeforeConfirm = jobIds();
+        QTimer::singleShot(1500, this, [&] {
+            QList<int> fresh = jobIds();
+            for (int id : waitingBeforeConfirm)
+                fresh.removeAll(id);
+            for (int id : fresh)
+                QProcess::execute(QStringLiteral("cancel"), {QString::number(id)});
+        });
+        QTest::mouseClick(form->printButton, Qt::LeftButton);
+        const QStringList asked = m_prompter->texts(QStringLiteral("question"));
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked.last().startsWith(u8("票据是否已正确打印？")) && asked.last().contains(u8("已取消")),
+                 qPrintable(asked.last()));
+        QCOMPARE(Sql::rowCount(db, m_entry.historyTable), 2);
+        QTest::qWait(2000);
+        QCOMPARE(m_prompter->texts(QStringLiteral("question")).size(), 2);
+        QVERIFY(!VoidedRecords::of(m_entry.historyTable).contains(2));
+        QVERIFY(Settings::setConfirmAfterPrint(false));
     }
 
     void mainWindowOpensTheBill() {
