@@ -114,6 +114,8 @@ GlobalArgs parseGlobal(const QStringList& args) {
             g.store = a.mid(8);
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             g.help = true;
+        } else if (a == QLatin1String("--no-splash")) {
+            // The window's option, harmless beside a command.
         } else if (a == QLatin1String("--version")) {
             g.version = true;
         } else if (a.startsWith(QLatin1Char('-'))) {
@@ -144,15 +146,15 @@ bool isCommand(int argc, char* argv[]) {
     while (i < argc) {
         if (qstrcmp(argv[i], "--home") == 0 || qstrcmp(argv[i], "--store") == 0)
             i += 2;
-        else if (qstrncmp(argv[i], "--home=", 7) == 0 || qstrncmp(argv[i], "--store=", 8) == 0)
+        else if (qstrncmp(argv[i], "--home=", 7) == 0 || qstrncmp(argv[i], "--store=", 8) == 0 ||
+                 qstrcmp(argv[i], "--no-splash") == 0)
             i += 1;
         else
             break;
     }
-    if (i >= argc)
-        return false;
-    const QByteArray a(argv[i]);
-    return !a.startsWith('-') || a == "--help" || a == "-h" || a == "--version";
+    // Anything beyond the window's own options is the command line's: a command, --help, or an
+    // option it names as unknown in Chinese.
+    return i < argc;
 }
 
 int run(int argc, char* argv[]) {

@@ -162,6 +162,9 @@ void TestCommandLine::usageAndExitCodes_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("says");
     QTest::newRow("help") << QStringList{"--help"} << 0 << u8("用法");
+    QTest::newRow("help beside the window's option")
+        << QStringList{"--no-splash", "--help"} << 0 << "--no-splash";
+    QTest::newRow("unknown program option") << QStringList{"--colour"} << 2 << u8("未知的选项：--colour");
     QTest::newRow("help of a command") << QStringList{"print", "--help"} << 0 << "--dry-run";
     QTest::newRow("version") << QStringList{"--version"} << 0 << "tarvel 1";
     QTest::newRow("bills of an empty folder") << QStringList{"bills"} << 0 << "";
