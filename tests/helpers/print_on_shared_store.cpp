@@ -2,7 +2,9 @@
 // at once: print_on_shared_store HOME STORE_URL BILL_NAME COUNT [JOB_MS]. The printer takes every
 // job, after JOB_MS milliseconds of drawing and sending it (0 by default); the records go through
 // the same reservation and commit as a real print. Exits 0 when every print was recorded, 1 with
-// the reason otherwise.
+// the reason otherwise. With DESK_WAIT_FOR_GO set, the desk writes "ready" once its store is open
+// and waits for a line on its input before printing, so that several desks start together; each
+// job's time in the printer is written as "job START END" (milliseconds since the epoch).
 #include "issuing/FilledBill.h"
 #include "issuing/PrintRecords.h"
 #include "platform/AppPaths.h"
@@ -44,15 +46,25 @@ int main(int argc, char* argv[]) {
         store.loadWorkingTemplate(entry);
         FilledBill bill = LoadWorkingBill(96);
         LoadRememberedItems(entry.autoTable, bill, Remembered::All);
+        if (qEnvironmentVariableIsSet("DESK_WAIT_FOR_GO")) {
+            std::printf("ready\n");
+            std::fflush(stdout);
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin))
+                return 1;
+        }
         const int count = args.at(4).toInt();
         const unsigned long jobMs = args.size() > 5 ? args.at(5).toULong() : 0;
         for (int i = 0; i < count; ++i) {
-            const PrintOutcome outcome = PrintAndRecord(entry, bill, 0, QDateTime::currentDateTime(),
-                                                        [jobMs](QString*) {
-                                                            QThread::msleep(jobMs);
-                                                            return 1;
-                                                        },
-                                                        {});
+            const PrintOutcome outcome =
+                PrintAndRecord(entry, bill, 0, QDateTime::currentDateTime(),
+                               [jobMs](QString*) {
+                                   const qint64 start = QDateTime::currentMSecsSinceEpoch();
+                                   QThread::msleep(jobMs);
+                                   std::printf("job %lld %lld\n", start, QDateTime::currentMSecsSinceEpoch());
+                                   return 1;
+                               },
+                               {});
             if (outcome.kind != PrintOutcome::Recorded) {
                 std::fprintf(stderr, "print %d: %s\n", i + 1, qPrintable(outcome.message));
                 return 1;

@@ -84,6 +84,10 @@ inline void pickFromDropDown(QComboBox* combo, const QString& text) {
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     const QRect entry = list->visualRect(list->model()->index(i, combo->modelColumn()));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+    // On a loaded machine the list may still take the click as the end of its opening press; a
+    // person then clicks the entry once more.
+    if (!QTest::qWaitFor([&] { return !list->isVisible(); }, 1000))
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
     QTRY_VERIFY(!list->isVisible());
     QCOMPARE(combo->currentIndex(), i);
 }
