@@ -452,10 +452,14 @@ LoadedScan loadScan(const QString& path) {
                                 .arg(size.height())
                                 .arg(MaxSide)
                                 .arg(MaxPixels / 10000));
-    // A file that lies about its size in its header still stops at the decoder's limit.
+    // A file that lies about its size in its header still stops at the decoder's limit, which is
+    // the program's own again afterwards.
+    const int limit = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(static_cast<int>(MaxPixels * 4 / (1024 * 1024)) + 16);
     QImage image;
-    if (!reader.read(&image))
+    const bool read = reader.read(&image);
+    QImageReader::setAllocationLimit(limit);
+    if (!read)
         throw FormScanError(QStringLiteral("无法读取图像文件 %1：%2").arg(path, reader.errorString()));
     LoadedScan loaded;
     const int dpi = static_cast<int>(std::lround(image.dotsPerMeterX() * 0.0254));
