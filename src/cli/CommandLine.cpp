@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -137,11 +138,8 @@ int report(const CommandError& e) {
     return e.kind();
 }
 
-} // namespace
-
-namespace CommandLine {
-
-bool isCommand(int argc, char* argv[]) {
+// The index of the first argument past --home, --store and --no-splash.
+int firstAfterWindowOptions(int argc, char* argv[]) {
     int i = 1;
     while (i < argc) {
         if (qstrcmp(argv[i], "--home") == 0 || qstrcmp(argv[i], "--store") == 0)
@@ -152,17 +150,41 @@ bool isCommand(int argc, char* argv[]) {
         else
             break;
     }
+    return i;
+}
+
+// Commands that never lay out or draw a page run without the graphical side of Qt: its font
+// database alone (read at start or, unread, at exit) is most of a short command's time.
+bool drawsPages(int argc, char* argv[]) {
+    const int i = firstAfterWindowOptions(argc, argv);
+    if (i >= argc)
+        return true;
+    static const char* const kWithoutPages[] = {"bills",  "history", "void",     "reconcile", "audit",
+                                                "backup", "units",   "contacts", "store"};
+    for (const char* command : kWithoutPages)
+        if (qstrcmp(argv[i], command) == 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+namespace CommandLine {
+
+bool isCommand(int argc, char* argv[]) {
     // Anything beyond the window's own options is the command line's: a command, --help, or an
     // option it names as unknown in Chinese.
-    return i < argc;
+    return firstAfterWindowOptions(argc, argv) < argc;
 }
 
 int run(int argc, char* argv[]) {
     // No window-system connection: fonts and painting work on the offscreen platform.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Tarvel智能票据打印"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
+    const bool pages = drawsPages(argc, argv);
+    std::unique_ptr<QCoreApplication> app = pages ? std::make_unique<QGuiApplication>(argc, argv)
+                                                  : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tarvel智能票据打印"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
 
     GlobalArgs global;
     try {
@@ -204,7 +226,8 @@ int run(int argc, char* argv[]) {
         case FolderLock::Outcome::Failed:
             throw CommandError::failure(lockMessage);
         }
-        Fonts::installSubstitutions();
+        if (pages)
+            Fonts::installSubstitutions();
         Printing::install(std::make_unique<CupsPrinting>());
         const QString storeUrl = global.store.isEmpty() ? Settings::store() : global.store;
         if (!storeUrl.isEmpty()) {
