@@ -40,6 +40,8 @@ const QString kGlobalHelp = QStringLiteral(
     "  import-bill FILE.BDF --type TYPE [--name NAME] [--replace] [--placement exact|classic]\n"
     "                                                               导入票据定义文件\n"
     "  bills                                                        列出所有票据\n"
+    "  propose-template SCAN [--dpi N] [--paper 宽x高] --out FILE.BDF [--report FILE.tsv]\n"
+    "                                                               由空白票据的扫描件建议票据定义\n"
     "  placement --bill TYPE/NAME [exact|classic]                   显示或更改票据的定位方式\n"
     "  print --bill TYPE/NAME --values FILE [--printer NAME [--wait] | --pdf OUT.pdf] [--dry-run]\n"
     "                                                               按数据文件逐行打印票据\n"
@@ -61,19 +63,21 @@ const QString kGlobalHelp = QStringLiteral(
 
 using Command = std::function<int(const QStringList&)>;
 const std::map<QString, Command>& commands() {
-    static const std::map<QString, Command> table{{QStringLiteral("import-bill"), Commands::importBill},
-                                                  {QStringLiteral("bills"), Commands::bills},
-                                                  {QStringLiteral("placement"), Commands::placement},
-                                                  {QStringLiteral("print"), Commands::print},
-                                                  {QStringLiteral("history"), Commands::history},
-                                                  {QStringLiteral("void"), Commands::voidRecord},
-                                                  {QStringLiteral("backup"), Commands::backup},
-                                                  {QStringLiteral("units"), Commands::units},
-                                                  {QStringLiteral("contacts"), Commands::contacts},
-                                                  {QStringLiteral("store"), Commands::store},
-                                                  {QStringLiteral("reconcile"), Commands::reconcile},
-                                                  {QStringLiteral("books"), Commands::books},
-                                                  {QStringLiteral("audit"), Commands::audit}};
+    static const std::map<QString, Command> table{
+        {QStringLiteral("import-bill"), Commands::importBill},
+        {QStringLiteral("bills"), Commands::bills},
+        {QStringLiteral("placement"), Commands::placement},
+        {QStringLiteral("print"), Commands::print},
+        {QStringLiteral("history"), Commands::history},
+        {QStringLiteral("void"), Commands::voidRecord},
+        {QStringLiteral("backup"), Commands::backup},
+        {QStringLiteral("units"), Commands::units},
+        {QStringLiteral("contacts"), Commands::contacts},
+        {QStringLiteral("store"), Commands::store},
+        {QStringLiteral("reconcile"), Commands::reconcile},
+        {QStringLiteral("books"), Commands::books},
+        {QStringLiteral("audit"), Commands::audit},
+        {QStringLiteral("propose-template"), Commands::proposeTemplate}};
     return table;
 }
 
