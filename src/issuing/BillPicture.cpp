@@ -12,7 +12,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 
 QImage BillPicture::blankImage(const QSize& size, int dpi) {
     QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
@@ -64,9 +63,7 @@ void BillPicture::build(FilledBill& bill, int dpi) {
         // An exact bill's items stand on screen where they stand on paper, scaled to the screen.
         if (bill.placement == Placement::Exact) {
             try {
-                const QRectF box = ExactValueBox(item, dpi, dpi);
-                item.box = {int(std::floor(box.left())), int(std::floor(box.top())),
-                            int(std::ceil(box.right())), int(std::ceil(box.bottom()))};
+                item.box = ExactScreenValueBox(item, dpi);
             } catch (const TemplateError& e) {
                 noteFontError(item, e);
             }
@@ -109,7 +106,7 @@ void BillPicture::paintValues(QPainter& painter, const FilledBill& bill, int cur
         try {
             const QString text = FormatItemValue(item.type, value, item.printSuffix, currency, currencyShown);
             if (bill.placement == Placement::Exact)
-                DrawItemValueExact(painter, item, text, ExactValueBox(item, m_dpi, m_dpi), m_dpi, m_dpi);
+                DrawItemValueOnScreen(painter, item, text, m_dpi);
             else
                 DrawItemValue(painter, item, text, item.box, m_dpi);
         } catch (const TemplateError& e) {

@@ -2,6 +2,7 @@
 
 #include "platform/Printing.h"
 #include "store/MainItemFlag.h"
+#include "store/Placement.h"
 #include "templates/TemplateItem.h"
 
 #include <QList>
@@ -34,6 +35,8 @@ struct CheckPrintDefine {
     double scaleX = 1; // and its scale and rotation (Settings::PrinterOffset)
     double scaleY = 1;
     double rotation = 0;
+    // How the template's texts are placed (the test print draws them the same way).
+    Placement placement = Placement::Classic;
 
     // Size, margins, direction, name and background flag of stored page parameters; no items.
     static CheckPrintDefine fromPage(const PageParameters& page);

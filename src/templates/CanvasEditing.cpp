@@ -1,6 +1,7 @@
 #include "templates/CanvasEditing.h"
 
 #include "templates/BillTemplate.h"
+#include "templates/ExactRender.h"
 #include "templates/RenderEngine.h"
 
 #include <algorithm>
@@ -169,10 +170,10 @@ QList<int> itemsTouching(const BillTemplate& tpl, const PixelRect& band) {
     return out;
 }
 
-bool writeBackFrame(TemplateItem& item, const PixelRect& frame, Handle h, int dpi) {
+bool writeBackFrame(TemplateItem& item, const PixelRect& frame, Handle h, int dpi, Placement placement) {
     if (h == Handle::Outside || dpi <= 0)
         return false;
-    const PixelRect now = ItemPixelBox(item, dpi, dpi);
+    const PixelRect now = PreviewFramePlaced(item, dpi, placement).adjusted(-previewMargin(item));
     const PixelRect f = normalised(frame).adjusted(-previewMargin(item));
     if (f.left < 0 || f.top < 0)
         return false;
@@ -196,7 +197,8 @@ bool writeBackFrame(TemplateItem& item, const PixelRect& frame, Handle h, int dp
     return changed;
 }
 
-bool setFieldWithin(TemplateItem& item, Field field, int value, const QSize& image, int dpi) {
+bool setFieldWithin(TemplateItem& item, Field field, int value, const QSize& image, int dpi,
+                    Placement placement) {
     TemplateItem changed = item;
     switch (field) {
     case Field::Left:
@@ -219,7 +221,7 @@ bool setFieldWithin(TemplateItem& item, Field field, int value, const QSize& ima
     }
     // Typed numbers are never negative; a frame standing out of an item in the picture's corner
     // must not block its size, so only the far edges bound it.
-    const PixelRect frame = previewFrame(changed, dpi);
+    const PixelRect frame = PreviewFramePlaced(changed, dpi, placement);
     if (frame.right > image.width() || frame.bottom > image.height())
         return false;
     item = changed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Placement.h"
 #include "templates/PixelRect.h"
 
 #include <QList>
@@ -71,15 +72,18 @@ QList<int> itemsTouching(const BillTemplate& tpl, const PixelRect& band);
 // Writes a dragged frame back into the item in tenths of a millimetre, rounded up. The handle
 // decides which values may change (a move only the position, a side only its edge and size); a
 // value whose pixel edge did not move keeps its stored tenths, so that a click without a drag
-// changes nothing. The frame is the drawn one, the preview margin included; an item that would
-// start left of or above the bill is not changed. Returns whether a value changed.
-bool writeBackFrame(TemplateItem& item, const PixelRect& frame, Handle h, int dpi);
+// changes nothing. The frame is the drawn one (PreviewFramePlaced of the template's placement), the
+// preview margin included; an item that would start left of or above the bill is not changed.
+// Returns whether a value changed.
+bool writeBackFrame(TemplateItem& item, const PixelRect& frame, Handle h, int dpi,
+                    Placement placement = Placement::Classic);
 
 // The numbers typed into an item's parameter grid.
 enum class Field { Left, Top, Width, Height, Spacing };
 // Sets a typed position, size or spacing (tenths of a millimetre). A value that would put the
 // item's frame beyond the picture's right or bottom edge is not taken. Returns whether it was taken.
-bool setFieldWithin(TemplateItem& item, Field field, int value, const QSize& image, int dpi);
+bool setFieldWithin(TemplateItem& item, Field field, int value, const QSize& image, int dpi,
+                    Placement placement = Placement::Classic);
 
 // What the group dialog decided for the items a rubber band touched.
 struct GroupChange {

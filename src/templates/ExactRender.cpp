@@ -10,6 +10,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -562,4 +563,39 @@ QList<ExactLine> ExactValueLines(const TemplateItem& item, const QString& text, 
         }
     }
     return lines;
+}
+
+PixelRect OutwardPixels(const QRectF& box) {
+    return {int(std::floor(box.left())), int(std::floor(box.top())), int(std::ceil(box.right())),
+            int(std::ceil(box.bottom()))};
+}
+
+PixelRect ExactScreenValueBox(const TemplateItem& item, int dpi) {
+    return OutwardPixels(ExactValueBox(item, dpi, dpi));
+}
+
+void DrawItemValueOnScreen(QPainter& painter, const TemplateItem& item, const QString& text, int dpi) {
+    DrawItemValueExact(painter, item, text, ExactValueBox(item, dpi, dpi), dpi, dpi);
+}
+
+PixelRect PreviewFramePlaced(const TemplateItem& item, int dpi, Placement placement) {
+    if (placement != Placement::Exact)
+        return previewFrame(item, dpi);
+    return OutwardPixels(ExactItemBox(item, dpi, dpi)).adjusted(previewMargin(item));
+}
+
+void PreviewItemPlaced(TemplateItem& item, QPainter& painter, int dpi, Placement placement) {
+    if (placement != Placement::Exact) {
+        PreviewItem(item, painter, dpi);
+        return;
+    }
+    if (!item.printed && !item.showInput)
+        return;
+    item.box = PreviewFramePlaced(item, dpi, placement);
+    item.textRect = ExactScreenValueBox(item, dpi);
+    painter.save();
+    painter.setPen(QPen(PreviewColour(item), 0));
+    DrawItemValueOnScreen(painter, item, PreviewText(item), dpi);
+    painter.restore();
+    DrawPreviewFrame(painter, item);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Placement.h"
+#include "templates/PixelRect.h"
 #include "templates/TemplateItem.h"
 
 #include <QRectF>
@@ -58,3 +60,21 @@ struct ExactLine {
 };
 QList<ExactLine> ExactValueLines(const TemplateItem& item, const QString& text, const QRectF& box,
                                  double dpiX, double dpiY);
+
+// The screen (the filling window's picture, the designer's and the position adjustment's
+// canvases) draws an exact item as the page has it, scaled to the screen's resolution.
+
+// A box rounded outwards to whole pixels, so that a frame or hatching on those pixels holds all
+// that the page puts inside the box.
+PixelRect OutwardPixels(const QRectF& box);
+// The item's value box on a screen picture at dpi (ExactValueBox, no margins), rounded outwards.
+PixelRect ExactScreenValueBox(const TemplateItem& item, int dpi);
+// The value drawn on a screen picture at dpi as the page draws it, into ExactValueBox at dpi.
+void DrawItemValueOnScreen(QPainter& painter, const TemplateItem& item, const QString& text, int dpi);
+
+// The frame by which the canvases show and hit an item at dpi: its box as the placement computes
+// it (ItemPixelBox, or ExactItemBox rounded outwards) grown by the preview margin.
+PixelRect PreviewFramePlaced(const TemplateItem& item, int dpi, Placement placement);
+// PreviewItem for either placement: an exact item's sample text stands where the page would put
+// a value, in PreviewItem's colours, inside the frame PreviewFramePlaced gives (kept in item.box).
+void PreviewItemPlaced(TemplateItem& item, QPainter& painter, int dpi, Placement placement);

@@ -1020,12 +1020,21 @@ void PreviewItem(TemplateItem& item, QPainter& painter, int dpi) {
         return;
     PreviewLayout(item, painter, dpi);
     SetCanvasFont(painter, item.font);
-    const QColor colour = item.printed ? QColor(255, 0, 0) : QColor(0, 255, 0);
     painter.save();
-    painter.setPen(QPen(colour, 0));
+    painter.setPen(QPen(PreviewColour(item), 0));
     drawByKind(painter, item, PreviewText(item), item.textRect, dpi);
+    painter.restore();
+    DrawPreviewFrame(painter, item);
+}
+
+QColor PreviewColour(const TemplateItem& item) {
+    return item.printed ? QColor(255, 0, 0) : QColor(0, 255, 0);
+}
+
+void DrawPreviewFrame(QPainter& painter, const TemplateItem& item) {
+    painter.save();
     const PixelRect& b = item.box;
-    painter.setPen(QPen(colour, 1, Qt::SolidLine, Qt::SquareCap));
+    painter.setPen(QPen(PreviewColour(item), 1, Qt::SolidLine, Qt::SquareCap));
     painter.drawLine(b.left, b.top, b.right, b.top);
     painter.drawLine(b.right, b.top, b.right, b.bottom);
     painter.drawLine(b.right, b.bottom, b.left, b.bottom);

@@ -3,6 +3,7 @@
 #include "templates/PixelRect.h"
 #include "templates/TemplateItem.h"
 
+#include <QColor>
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -115,3 +116,7 @@ void PreviewLayout(TemplateItem& item, QPainter& painter, int dpi);
 // Lays out and draws the item's sample with its frame: red when printed, lime green when only
 // shown for input; items that are neither are not drawn.
 void PreviewItem(TemplateItem& item, QPainter& painter, int dpi);
+// Red for a printed item, lime green for one only shown for input.
+QColor PreviewColour(const TemplateItem& item);
+// The item's frame (item.box) in its preview colour, one pixel wide.
+void DrawPreviewFrame(QPainter& painter, const TemplateItem& item);

@@ -1,5 +1,6 @@
 #include "templates/TestPrint.h"
 
+#include "templates/ExactRender.h"
 #include "templates/RenderEngine.h"
 #include "templates/TemplateError.h"
 
@@ -57,6 +58,13 @@ void drawTestPrintItem(QPainter& painter, const TemplateItem& item, int dpiX, in
     drawByKind(painter, item, text, item.type == ItemType::DigitGrid ? box.adjusted(-1) : box, dpiX);
 }
 
+void drawTestPrintItemExact(QPainter& painter, const TemplateItem& item, int dpiX, int dpiY) {
+    // The amount of filling text is measured as on the classic route; where it goes is exact.
+    SetCanvasFont(painter, item.font);
+    const QString text = testPrintText(item, painter, dpiX, testPrintBox(item, dpiX, dpiY));
+    DrawItemValueExact(painter, item, text, ExactValueBox(item, dpiX, dpiY), dpiX, dpiY);
+}
+
 bool TestPrintTemplate(CheckPrintDefine& def, const QImage& background, int backgroundDpi,
                        const PrintJobSetup& setup, QString* error) {
     // A font text that cannot be read stops the print before anything reaches the printer.
@@ -102,12 +110,24 @@ bool TestPrintTemplate(CheckPrintDefine& def, const QImage& background, int back
             painter.drawImage(QRect(0, 0, int(qint64(background.width()) * h / backgroundDpi),
                                     int(qint64(background.height()) * v / backgroundDpi)),
                               background);
-        painter.setClipRect(bill);
-        painter.translate(bill.topLeft());
+        const bool exact = def.placement == Placement::Exact;
+        if (exact) {
+            const QRectF area(def.leftMargin * h / 254.0, def.topMargin * v / 254.0, def.width * h / 254.0,
+                              def.length * v / 254.0);
+            painter.setClipRect(area);
+            painter.translate(area.topLeft());
+        } else {
+            painter.setClipRect(bill);
+            painter.translate(bill.topLeft());
+        }
         painter.setPen(Qt::black);
         for (const TemplateItem& item : std::as_const(def.items))
-            if (item.used && item.printed)
-                drawTestPrintItem(painter, item, h, v);
+            if (item.used && item.printed) {
+                if (exact)
+                    drawTestPrintItemExact(painter, item, h, v);
+                else
+                    drawTestPrintItem(painter, item, h, v);
+            }
         painter.end();
     }
     QString why;

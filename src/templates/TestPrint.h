@@ -22,8 +22,12 @@ QString testPrintText(const TemplateItem& item, QPainter& painter, int dpi, cons
 // Draws the item's test text into its box, the painter's origin being the bill's top-left corner.
 // Throws TemplateError for a font text whose size is not a number.
 void drawTestPrintItem(QPainter& painter, const TemplateItem& item, int dpiX, int dpiY);
+// The same for a template placed exactly: the test text drawn as a value is (DrawItemValueExact
+// into ExactValueBox), so that it lands where the bill's values will.
+void drawTestPrintItemExact(QPainter& painter, const TemplateItem& item, int dpiX, int dpiY);
 
-// Prints every printed item of the definition with its test text, the bill placed at the margins.
+// Prints every printed item of the definition with its test text, the bill placed at the margins,
+// the way the definition's placement places texts.
 // With the print-background flag set the background picture (made at backgroundDpi, null for
 // none) is printed too, from the paper's top-left corner. The setup comes from SetUpPrintJob; the
 // printer's resolution is read into def. True once the printing system accepted the job; false

@@ -8,11 +8,14 @@
 #include "support/PdfPages.h"
 #include "support/PrintingTools.h"
 #include "templates/ExactRender.h"
+#include "templates/RenderEngine.h"
 #include "templates/TextAlignment.h"
 
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
 
 // Bills placed exactly (精确), printed into PDFs at several resolutions and read back: every text's
 // edges where its template's tenths say, whatever the resolution.
@@ -94,7 +97,9 @@ private:
     QTemporaryDir m_dir;
     int m_files = 0;
 
-    QString print(const FilledBill& b, int dpi) {
+    // A PDF page of the bill's size at the resolution, drawn on by draw (the painter and the
+    // device's resolution); empty when it could not be written.
+    QString pdfPage(const FilledBill& b, int dpi, const std::function<void(QPainter&, int, int)>& draw) {
         const QString file = m_dir.filePath(QStringLiteral("exact%1.pdf").arg(++m_files));
         PrintJobSetup setup;
         setup.paperWidthTenths = b.page.width;
@@ -103,17 +108,23 @@ private:
         std::unique_ptr<PrintTarget> target = beginPdfJob(file, setup, dpi, &error);
         if (!target)
             return QString();
-        PrintPlacement place;
-        place.dpiX = target->dpiX();
-        place.dpiY = target->dpiY();
-        place.leftMargin = b.page.leftMargin;
-        place.topMargin = b.page.topMargin;
-        place.pageWidth = b.page.width;
-        place.pageLength = b.page.length;
         QPainter painter(target->device());
-        PaintFilledBill(painter, b, place, QImage(), 0, false);
+        draw(painter, target->dpiX(), target->dpiY());
         painter.end();
         return target->submit(&error) > 0 ? file : QString();
+    }
+
+    QString print(const FilledBill& b, int dpi) {
+        return pdfPage(b, dpi, [&b](QPainter& painter, int dpiX, int dpiY) {
+            PrintPlacement place;
+            place.dpiX = dpiX;
+            place.dpiY = dpiY;
+            place.leftMargin = b.page.leftMargin;
+            place.topMargin = b.page.topMargin;
+            place.pageWidth = b.page.width;
+            place.pageLength = b.page.length;
+            PaintFilledBill(painter, b, place, QImage(), 0, false);
+        });
     }
 
     // The item's text as printed, found on the page; with a box (tenths), among the words whose
@@ -274,6 +285,102 @@ private slots:
                                     .arg(figures.at(i).center().x())
                                     .arg(middle)));
         }
+    }
+
+    // What the operator sees is where paper gets it: the filling window's picture and the
+    // designer's canvas draw an exact bill's texts, at the screen's 96 dpi, where the exported PDF
+    // prints them (margins aside), within 0.1 mm. The screen's drawing is done on a PDF page of 96
+    // dpi, which keeps every glyph where the drawing put it instead of rounding it to pixels.
+    void screenShowsTextsWherePaperHasThem_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("leftMargin");
+        QTest::addColumn<int>("topMargin");
+        for (int k = 0; k < kinds().size(); ++k) {
+            QTest::addRow("%s", kinds().at(k).name) << k << 0 << 0;
+            QTest::addRow("%s with margins", kinds().at(k).name) << k << 37 << -12;
+        }
+    }
+    void screenShowsTextsWherePaperHasThem() {
+        QFETCH(int, kind);
+        QFETCH(int, leftMargin);
+        QFETCH(int, topMargin);
+        constexpr int kScreenDpi = 96;
+        const FilledBill b = billOf(kinds().at(kind), leftMargin, topMargin);
+        // The screen's drawing on a page of the screen's resolution.
+        const auto screenPdf = [&](const std::function<void(QPainter&)>& draw) {
+            return pdfPage(b, kScreenDpi, [&](QPainter& painter, int dpiX, int dpiY) {
+                QCOMPARE(dpiX, kScreenDpi);
+                QCOMPARE(dpiY, kScreenDpi);
+                draw(painter);
+            });
+        };
+        const auto paperPdf = [&](const FilledBill& bill) {
+            const QString file = m_dir.filePath(QStringLiteral("paper%1.pdf").arg(++m_files));
+            QString error;
+            return WriteBillsPdf(file, {PageOfBill{&bill, 0}}, QImage(), false, kScreenDpi, &error)
+                       ? file
+                       : QString();
+        };
+        // Each item's text on screen and on paper, the paper's margins taken off.
+        const auto compare = [&](const FilledBill& bill, const QString& screen, const char* what) {
+            QVERIFY(!screen.isEmpty());
+            const QString paper = paperPdf(bill);
+            QVERIFY(!paper.isEmpty());
+            const QList<PdfPages::Word> shownWords = PdfPages::words(screen);
+            const QList<PdfPages::Word> printedWords = PdfPages::words(paper);
+            for (int i = 0; i < bill.count(); ++i) {
+                const TemplateItem& it = bill.items.at(i);
+                const QString text = it.printSuffix
+                                         ? u8("15年03月08日")
+                                         : FormatItemValue(it.type, bill.values.at(i), false, 0, false);
+                const QRectF box(it.left, it.top, it.width, it.height);
+                const Placed shown = readBack(shownWords, text, box);
+                const Placed printed =
+                    readBack(printedWords, text, box.translated(bill.page.leftMargin, bill.page.topMargin));
+                QVERIFY2(!shown.tenths.isEmpty() && !printed.tenths.isEmpty(),
+                         qPrintable(QStringLiteral("%1 %2: %3").arg(QLatin1String(what), it.name, text)));
+                const QRectF onPaper = printed.tenths.translated(-bill.page.leftMargin, -bill.page.topMargin);
+                const QRectF& onScreen = shown.tenths;
+                QVERIFY2(
+                    qAbs(onScreen.left() - onPaper.left()) <= kTolerance &&
+                        qAbs(onScreen.top() - onPaper.top()) <= kTolerance &&
+                        qAbs(onScreen.right() - onPaper.right()) <= kTolerance &&
+                        qAbs(onScreen.bottom() - onPaper.bottom()) <= kTolerance,
+                    qPrintable(QStringLiteral("%1 %2: shown at %3,%4 to %5,%6, printed at %7,%8 to %9,%10")
+                                   .arg(QLatin1String(what), it.name)
+                                   .arg(onScreen.left(), 0, 'f', 2)
+                                   .arg(onScreen.top(), 0, 'f', 2)
+                                   .arg(onScreen.right(), 0, 'f', 2)
+                                   .arg(onScreen.bottom(), 0, 'f', 2)
+                                   .arg(onPaper.left(), 0, 'f', 2)
+                                   .arg(onPaper.top(), 0, 'f', 2)
+                                   .arg(onPaper.right(), 0, 'f', 2)
+                                   .arg(onPaper.bottom(), 0, 'f', 2)));
+            }
+        };
+
+        // The filling window: its picture's values.
+        FilledBill filled = b;
+        BillPicture picture;
+        picture.build(filled, kScreenDpi);
+        compare(b, screenPdf([&](QPainter& p) { picture.paintValues(p, filled, 0, false); }),
+                "filling window");
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(picture.fontError().isEmpty());
+
+        // The designer and the position adjustment: an item's sample is its name, for the kinds
+        // whose sample is no made-up value, printed here as the item's value.
+        FilledBill named = b;
+        for (int i = 0; i < named.count(); ++i)
+            named.values[i] = named.items.at(i).name;
+        if (PreviewText(named.items.constFirst()) != named.items.constFirst().name)
+            return;
+        compare(named, screenPdf([&](QPainter& p) {
+                    for (TemplateItem it : std::as_const(named.items))
+                        PreviewItemPlaced(it, p, kScreenDpi, Placement::Exact);
+                }),
+                "designer");
     }
 
     // The bill's picture on screen draws an exact bill's values where its page has them: the

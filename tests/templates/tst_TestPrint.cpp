@@ -108,6 +108,7 @@ private slots:
     void pageFollowsDirection_data();
     void pageFollowsDirection();
     void itemsStandWhereTheTemplatePutsThem();
+    void exactTemplateStandsOnItsTenths();
     void fillTextWrapsInsideTheBox();
     void backgroundStartsAtThePaperCorner_data();
     void backgroundStartsAtThePaperCorner();
@@ -228,6 +229,46 @@ void TestTestPrint::itemsStandWhereTheTemplatePutsThem() {
     QVERIFY2(qAbs(right - pt(3188)) < 1.5, qPrintable(QString::number(right)));
     QVERIFY2(bottom <= pt(919) + 0.5 && bottom > pt(919) - 4.0, qPrintable(QString::number(bottom)));
     QVERIFY(!pdf.all().contains(u8("1234")));
+}
+
+// An exact template's test texts stand where its values will: a text aligned to the top left
+// starts on its box's corner, a year aligned to the bottom right ends on the box's, within 0.1 mm,
+// margins added.
+void TestTestPrint::exactTemplateStandsOnItsTenths() {
+    CheckPrintDefine def;
+    def.placement = Placement::Exact;
+    def.width = 2000;
+    def.length = 900;
+    def.leftMargin = 37;
+    def.topMargin = 23;
+    def.billName = u8("测试");
+    TemplateItem name = item("户名", ItemType::Text, 203, 101, 401, 53);
+    name.alignment = 5; // 左上角
+    TemplateItem year = item("年", ItemType::Year, 1003, 301, 301, 63);
+    year.alignment = 8; // 右下角
+    def.items << name << year;
+    QString error;
+    QVERIFY2(TestPrintTemplate(def, QImage(), 96, pageSetupFor(def, u8("PDF")), &error), qPrintable(error));
+    const PdfText pdf = readPdf(m_printing->lastFile());
+    const auto tenths = [](double points) { return points * 254.0 / 72.0; };
+    const QList<Word> fill = pdf.wordsOf(u8("测试打印"));
+    QVERIFY2(!fill.isEmpty(), qPrintable(pdf.all()));
+    double left = 1e9;
+    double top = 1e9;
+    for (const Word& w : fill) {
+        left = std::min(left, tenths(w.xMin));
+        top = std::min(top, tenths(w.yMin));
+    }
+    QVERIFY2(qAbs(left - (37 + 203)) <= 1.0, qPrintable(QString::number(left)));
+    QVERIFY2(qAbs(top - (23 + 101)) <= 1.0, qPrintable(QString::number(top)));
+    double right = 0;
+    double bottom = 0;
+    for (const Word& w : pdf.wordsOf(u8("0123456789"))) {
+        right = std::max(right, tenths(w.xMax));
+        bottom = std::max(bottom, tenths(w.yMax));
+    }
+    QVERIFY2(qAbs(right - (37 + 1003 + 301)) <= 1.0, qPrintable(QString::number(right)));
+    QVERIFY2(qAbs(bottom - (23 + 301 + 63)) <= 1.0, qPrintable(QString::number(bottom)));
 }
 
 // A 文本 item 20 mm wide and 5 mm high is filled with 测试打印 wrapping inside the box.

@@ -208,7 +208,8 @@ void DesignerItemGrid::committed(int row, const QString& text) {
                         : row == HeightRow ? Field::Height
                                            : Field::Spacing;
     // A frame that would leave the picture is not taken.
-    if (!CanvasEditing::setFieldWithin(it, field, value, m_canvas.imageSize(), m_canvas.dpi())) {
+    if (!CanvasEditing::setFieldWithin(it, field, value, m_canvas.imageSize(), m_canvas.dpi(),
+                                       m_canvas.placement())) {
         refill();
         return;
     }

@@ -166,6 +166,7 @@ void TAdjPositionForm::loadWorkingTemplate() {
         itemNameList->clear();
         itemNameList->addItems(m_tpl->names());
     }
+    canvas->setPlacement(m_bill.placement);
     // The picture is found by its file name in this store's picture folder.
     canvas->setBackground(buildBackground(BillStore::resolvePicturePath(m_page.pictureFormat), m_page.width,
                                           m_page.length, canvas->dpi()));
@@ -245,6 +246,11 @@ void TAdjPositionForm::editPageRow(int row) {
 void TAdjPositionForm::pageCommitted(int row, const QString& text) {
     pageGrid->setValue(row, text);
     setModified();
+    if (row == PlacementRow) {
+        // The picture shows the texts the way the bill will now print them.
+        canvas->setPlacement(Placements::fromStored(int(Placements::texts().indexOf(text))));
+        selectItem(m_selected);
+    }
 }
 
 void TAdjPositionForm::editItemRow(int row) {
@@ -302,7 +308,7 @@ void TAdjPositionForm::itemCommitted(int row, const QString& text) {
                                            : Field::Spacing;
     // A value that would put the item beyond the picture is undone.
     if (!CanvasEditing::setFieldWithin(m_tpl->items[m_selected], field, value, canvas->imageSize(),
-                                       canvas->dpi())) {
+                                       canvas->dpi(), canvas->placement())) {
         fillItemGrid();
         return;
     }
@@ -329,6 +335,7 @@ void TAdjPositionForm::testPrint() {
     if (!margin(LeftMarginRow, &def.leftMargin) || !margin(TopMarginRow, &def.topMargin))
         return;
     def.landscape = PageParameters::directionTexts().indexOf(pageGrid->value(DirectionRow)) != 0;
+    def.placement = canvas->placement();
     for (int i = 0; i < m_tpl->count(); ++i)
         def.items << m_tpl->items[i];
     runTestPrint(this, def, canvas->background(), canvas->dpi());

@@ -2,6 +2,7 @@
 
 #include "templates/Background.h"
 #include "templates/BillTemplate.h"
+#include "templates/ExactRender.h"
 #include "templates/RenderEngine.h"
 #include "templates/TemplateError.h"
 
@@ -62,11 +63,11 @@ void TemplateCanvas::redraw() {
         for (int i = 0; i < m_tpl.count(); ++i) {
             TemplateItem& item = m_tpl.items[i];
             // Not drawn, the frame still shows where the item is when it is chosen in the list.
-            item.box = previewFrame(item, m_dpi);
+            item.box = PreviewFramePlaced(item, m_dpi, m_placement);
             if (!CanvasEditing::isDrawn(item))
                 continue;
             try {
-                PreviewItem(item, painter, m_dpi);
+                PreviewItemPlaced(item, painter, m_dpi, m_placement);
             } catch (const TemplateError& e) {
                 if (m_drawingError.isEmpty())
                     m_drawingError = item.name + QStringLiteral("：") + e.message();
@@ -169,7 +170,7 @@ void TemplateCanvas::releaseAt(Qt::MouseButton button, const QPoint& p) {
     const PixelRect f = CanvasEditing::finishDrag(m_work, m_code, p, m_grab, imageSize());
     bool changed = false;
     if (m_selected >= 0 && CanvasEditing::insideImage(f, imageSize()))
-        changed = CanvasEditing::writeBackFrame(m_tpl.items[m_selected], f, m_code, m_dpi);
+        changed = CanvasEditing::writeBackFrame(m_tpl.items[m_selected], f, m_code, m_dpi, m_placement);
     redraw();
     if (changed)
         emit itemMoved(m_selected);

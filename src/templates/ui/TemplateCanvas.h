@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Placement.h"
 #include "templates/CanvasEditing.h"
 #include "templates/PixelRect.h"
 
@@ -27,6 +28,10 @@ public:
 
     // Screen pixels per inch on both axes, for the picture and the items.
     int dpi() const { return m_dpi; }
+    // How the template's texts are placed on paper; the picture shows them the same way, an exact
+    // template's items scaled from the page. Takes effect with the next redraw().
+    void setPlacement(Placement placement) { m_placement = placement; }
+    Placement placement() const { return m_placement; }
 
     void setBackground(const QImage& background);
     const QImage& background() const { return m_background; }
@@ -75,6 +80,7 @@ private:
     BillTemplate& m_tpl;
     Options m_options;
     int m_dpi = 96;
+    Placement m_placement = Placement::Classic;
     QImage m_background;
     QImage m_picture;
     QString m_drawingError;

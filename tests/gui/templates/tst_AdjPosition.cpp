@@ -10,6 +10,7 @@
 #include "support/TempAppFolder.h"
 #include "support/ui/GridInput.h"
 #include "support/ui/ScriptedPrompter.h"
+#include "templates/ExactRender.h"
 #include "templates/ui/ParameterGrid.h"
 #include "templates/ui/TAdjPositionForm.h"
 #include "templates/ui/TemplateCanvas.h"
@@ -94,10 +95,19 @@ private:
 void TestAdjPosition::placementIsChosenAndSavedWithTheBill() {
     TAdjPositionForm& form = open();
     QCOMPARE(form.pageGrid->value(PlacementRow), u8("经典"));
+    QCOMPARE(form.canvas->placement(), Placement::Classic);
+    const QImage classicPicture = form.canvas->picture();
     doubleClick(form.pageGrid, PlacementRow);
     pickFromDropDown(form.pageChoiceEditor, u8("精确"));
     QCOMPARE(form.pageGrid->value(PlacementRow), u8("精确"));
     QVERIFY(form.modified());
+    // The picture shows the items as the bill will now print them: framed and drawn from their
+    // tenths, scaled to the screen.
+    QCOMPARE(form.canvas->placement(), Placement::Exact);
+    QVERIFY(form.canvas->picture() != classicPicture);
+    const TemplateItem& first = form.billTemplate().items[0];
+    QCOMPARE(first.box, PreviewFramePlaced(first, form.canvas->dpi(), Placement::Exact));
+    QCOMPARE(form.canvas->selectedFrame(), first.box);
     QCOMPARE(m_store.allBillEntries().constFirst().placement, Placement::Classic);
     QTest::mouseClick(form.saveButton, Qt::LeftButton);
     QVERIFY(!form.modified());
@@ -107,6 +117,7 @@ void TestAdjPosition::placementIsChosenAndSavedWithTheBill() {
     m_form = std::make_unique<TAdjPositionForm>(m_store, m_store.allBillEntries().constFirst());
     m_form->show();
     QCOMPARE(m_form->pageGrid->value(PlacementRow), u8("精确"));
+    QCOMPARE(m_form->canvas->placement(), Placement::Exact);
     doubleClick(m_form->pageGrid, PlacementRow);
     pickFromDropDown(m_form->pageChoiceEditor, u8("经典"));
     QTest::mouseClick(m_form->exitButton, Qt::LeftButton);
