@@ -58,13 +58,15 @@ int importBill(const QStringList& args) {
                          "  --name NAME        票据名称（默认：定义文件中的名称）\n"
                          "  --replace          替换同类型、同名称的票据（否则拒绝导入）\n"
                          "  --placement WAY    定位方式：exact 精确（文字按模板的 0.1 毫米落在纸上），\n"
-                         "                     classic 经典（与以前的打印完全相同，默认）"),
+                         "                     classic 经典（与以前的打印完全相同）；默认为定义文件\n"
+                         "                     所记的定位方式，没有记的文件为经典"),
           1, 1);
     if (a.helpShown)
         return 0;
-    const Placement placement = a.isSet(QStringLiteral("placement"))
-                                    ? placementOf(a.value(QStringLiteral("placement")))
-                                    : Placement::Classic;
+    // Checked before the file is read, so that a wrong word is wrong usage whatever the file.
+    const bool placementGiven = a.isSet(QStringLiteral("placement"));
+    const Placement given =
+        placementGiven ? placementOf(a.value(QStringLiteral("placement"))) : Placement::Classic;
     const QString path = a.positional.constFirst();
     const QString typeName = a.value(QStringLiteral("type")).trimmed();
     if (typeName.isEmpty())
@@ -73,8 +75,10 @@ int importBill(const QStringList& args) {
         throw CommandError::failure(BillDefineFile::invalidFileMessage().trimmed() + QStringLiteral("：") +
                                     path);
     QString error;
-    if (!BillDefineFile::read(path, &error))
+    Placement filed = Placement::Classic;
+    if (!BillDefineFile::read(path, &error, &filed))
         throw CommandError::failure(error.trimmed() + QStringLiteral("：") + path);
+    const Placement placement = placementGiven ? given : filed;
 
     const BillImport::WorkingPage page = BillImport::workingPage();
     // The picture read from the file belongs to nobody until the bill is created.

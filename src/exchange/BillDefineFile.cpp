@@ -28,6 +28,11 @@ constexpr qint64 kChecksumOffset = 36;
 constexpr qint64 kEndOffset = 40;
 constexpr qsizetype kMaxItems = 500;
 const char kMagic[] = "File Define for Bill KORVEX V1.00";
+// The placement mark: a tag and one byte, 1 for exact, in bytes no reader of the format looks at
+// (they hold 0xFF otherwise). Only exact templates carry it, so a classic file is what it always was.
+constexpr qint64 kPlacementOffset = 44;
+const char kPlacementTag[] = "PLCM";
+constexpr char kExactMark = 1;
 
 // Page values 11 and 12 are taken by name; the column positions they would have by number hold
 // the legacy picture bytes, which never travel.
@@ -215,7 +220,14 @@ QString pictureSource(const QString& remembered, const QString& format) {
     return source;
 }
 
-void writeFile(const QString& path) {
+Placement placementOf(const uchar* header) {
+    return memcmp(header + kPlacementOffset, kPlacementTag, 4) == 0 &&
+                   header[kPlacementOffset + 4] == kExactMark
+               ? Placement::Exact
+               : Placement::Classic;
+}
+
+void writeFile(const QString& path, Placement placement) {
     QSqlDatabase def = Database::get(Db::Define);
     TextEncoder encoder;
     QByteArray body;
@@ -275,6 +287,10 @@ void writeFile(const QString& path) {
     memcpy(header.data(), kMagic, sizeof(kMagic) - 1);
     qToLittleEndian<quint16>(0x1000, header.data() + 32);
     qToLittleEndian<quint32>(0, header.data() + kChecksumOffset);
+    if (placement == Placement::Exact) {
+        memcpy(header.data() + kPlacementOffset, kPlacementTag, 4);
+        header[kPlacementOffset + 4] = kExactMark;
+    }
     const qint64 end = kHeaderSize + body.size();
     if (end > qint64(std::numeric_limits<quint32>::max()))
         throw StoreError(QStringLiteral("票据定义内容过大，无法写入"));
@@ -367,7 +383,7 @@ bool pageRowOf(const Content& content, const QList<Sql::ColumnDef>& cols, PageRo
     return true;
 }
 
-void readFile(const QString& path) {
+void readFile(const QString& path, Placement* placement) {
     const QString invalid = BillDefineFile::invalidFileMessage();
     DefineFileBytes bytes;
     qint64 end = 0;
@@ -440,6 +456,8 @@ void readFile(const QString& path) {
         QFile::remove(picture);
         throw;
     }
+    if (placement)
+        *placement = placementOf(bytes.data());
 }
 
 } // namespace
@@ -448,9 +466,9 @@ QString BillDefineFile::invalidFileMessage() {
     return QStringLiteral("票据定义文件不存在或是非法的 ！");
 }
 
-bool BillDefineFile::write(const QString& path, QString* error) {
+bool BillDefineFile::write(const QString& path, QString* error, Placement placement) {
     try {
-        writeFile(path);
+        writeFile(path, placement);
         return true;
     } catch (const StoreError& e) {
         if (error)
@@ -465,9 +483,9 @@ bool BillDefineFile::check(const QString& path) {
     return bytes.open(path) && bytes.readChecked(&end);
 }
 
-bool BillDefineFile::read(const QString& path, QString* error) {
+bool BillDefineFile::read(const QString& path, QString* error, Placement* placement) {
     try {
-        readFile(path);
+        readFile(path, placement);
         return true;
     } catch (const StoreError& e) {
         if (error)

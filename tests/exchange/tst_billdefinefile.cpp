@@ -233,6 +233,53 @@ private slots:
         QCOMPARE(fileBytes(path), f.bytes());
     }
 
+    // An exact template is marked in header bytes that readers of the format skip: the file
+    // differs from the classic one only there and in its checksum, passes the check and reads into
+    // the same working template. Files without the mark, whatever those bytes hold, are classic.
+    void placementTravelsInTheHeader() {
+        const Fixture f = sampleFixture();
+        const QString source = file(QStringLiteral("背景.jpg"));
+        writeBytes(source, f.picture);
+        setWorkingTemplate(f.page, source, f.items);
+        const QString exact = file(QStringLiteral("精确.BDF"));
+        QString error;
+        QVERIFY2(BillDefineFile::write(exact, &error, Placement::Exact), qPrintable(error));
+        const QByteArray marked = fileBytes(exact);
+        const QByteArray plain = f.bytes();
+        QCOMPARE(marked.size(), plain.size());
+        for (qsizetype i = 0; i < plain.size(); ++i)
+            if ((i < 36 || i >= 40) && (i < 44 || i >= 49))
+                QVERIFY2(marked.at(i) == plain.at(i), qPrintable(QString::number(i)));
+        QVERIFY(marked != plain);
+        QVERIFY(BillDefineFile::check(exact));
+
+        Placement placement = Placement::Classic;
+        QVERIFY2(BillDefineFile::read(exact, &error, &placement), qPrintable(error));
+        QCOMPARE(placement, Placement::Exact);
+        const QList<QStringList> items = workingRows(BillStore::workingItemTable());
+        QCOMPARE(items, f.items);
+
+        const QString classic = file(QStringLiteral("经典.BDF"));
+        QByteArray unmarked = f.bytes();
+        writeBytes(classic, unmarked);
+        QVERIFY2(BillDefineFile::read(classic, &error, &placement), qPrintable(error));
+        QCOMPARE(placement, Placement::Classic);
+        QCOMPARE(workingRows(BillStore::workingItemTable()), items);
+        // The tag with another value, as some other writer might leave the bytes.
+        unmarked.replace(44, 5, QByteArray("PLCM\x00", 5));
+        quint32 sum = 0;
+        for (qsizetype i = 0; i < unmarked.size() - f.picture.size(); ++i)
+            if (i < 36 || i >= 40)
+                sum += uchar(unmarked.at(i));
+        QByteArray sumBytes;
+        Fixture::put32(sumBytes, sum);
+        unmarked.replace(36, 4, sumBytes);
+        writeBytes(classic, unmarked);
+        placement = Placement::Exact;
+        QVERIFY2(BillDefineFile::read(classic, &error, &placement), qPrintable(error));
+        QCOMPARE(placement, Placement::Classic);
+    }
+
     void damagedFiles_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("passesCheck");

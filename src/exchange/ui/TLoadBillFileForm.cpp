@@ -44,6 +44,9 @@ TLoadBillFileForm::TLoadBillFileForm(BillStore& store, QWidget* parent) : QDialo
     typeSelector->setInsertPolicy(QComboBox::NoInsert);
     typeSelector->setCompleter(nullptr);
     billNameEdit = new QLineEdit(this);
+    placementSelector = new QComboBox(this);
+    placementSelector->setObjectName(QStringLiteral("placementSelector"));
+    placementSelector->addItems(Placements::texts());
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("导入文件名"), this), 0, 0);
@@ -57,6 +60,8 @@ TLoadBillFileForm::TLoadBillFileForm(BillStore& store, QWidget* parent) : QDialo
     grid->addWidget(typeSelector, 3, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("导入后票据名称"), this), 4, 0);
     grid->addWidget(billNameEdit, 4, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("定位方式"), this), 5, 0);
+    grid->addWidget(placementSelector, 5, 1, 1, 2);
 
     okButton = new QPushButton(QStringLiteral("确 认"), this);
     cancelButton = new QPushButton(QStringLiteral("取 消"), this);
@@ -103,6 +108,8 @@ void TLoadBillFileForm::startEmpty() {
     typeSelector->setCurrentIndex(0);
     okButton->setEnabled(false);
     typeSelector->setEnabled(false);
+    placementSelector->setCurrentIndex(Placements::stored(Placement::Classic));
+    placementSelector->setEnabled(false);
 }
 
 void TLoadBillFileForm::fillTypeList() {
@@ -126,7 +133,8 @@ void TLoadBillFileForm::chooseFile() {
         return;
     }
     QString error;
-    if (!BillDefineFile::read(path, &error)) {
+    Placement placement = Placement::Classic;
+    if (!BillDefineFile::read(path, &error, &placement)) {
         if (error == BillDefineFile::invalidFileMessage())
             Prompter::instance().notice(this, error);
         else
@@ -159,6 +167,8 @@ void TLoadBillFileForm::chooseFile() {
         loadBillNames(t);
         m_lastValidType = typeSelector->currentText();
         typeSelector->setEnabled(true);
+        placementSelector->setCurrentIndex(Placements::stored(placement));
+        placementSelector->setEnabled(true);
         m_loaded = true;
         okButton->setEnabled(!m_billNames.contains(billNameEdit->text()));
     });
@@ -214,7 +224,8 @@ void TLoadBillFileForm::confirm() {
             okButton->setEnabled(false);
             return;
         }
-        m_replaced = BillImport::createBill(m_store, type, name);
+        m_replaced = BillImport::createBill(m_store, type, name,
+                                            Placements::fromStored(placementSelector->currentIndex()));
         m_chosenType = type;
         // The picture belongs to the new bill now.
         m_pendingPicture.clear();

@@ -11,7 +11,8 @@ class QPushButton;
 class QToolButton;
 
 // Imports a bill definition file as a bill: the file is read into the working template, the
-// operator chooses the type and name, and the bill is created from the working template.
+// operator chooses the type, name and placement (定位方式: the file's own, 经典 for a file that
+// names none), and the bill is created from the working template.
 class TLoadBillFileForm : public QDialog {
     Q_OBJECT
 public:
@@ -30,8 +31,9 @@ public:
     QToolButton* chooseFileButton = nullptr;
     QComboBox* typeSelector = nullptr;
     QLineEdit* billNameEdit = nullptr;
-    QPushButton* okButton = nullptr;     // "确 认"
-    QPushButton* cancelButton = nullptr; // "取 消"
+    QComboBox* placementSelector = nullptr; // 经典, 精确
+    QPushButton* okButton = nullptr;        // "确 认"
+    QPushButton* cancelButton = nullptr;    // "取 消"
 
     void chooseFile();
     void updateOkButton();

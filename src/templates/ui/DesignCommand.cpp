@@ -34,6 +34,8 @@ void designBill(QWidget* parent, BillStore& store) {
 
     QString picture;
     bool proceed = true;
+    // A new template is offered the exact placement; an existing file keeps its own.
+    Placement placement = Placement::Exact;
     const bool prepared = guarded(parent, [&] {
         emptyWorkingTemplate();
         if (!QFileInfo::exists(path))
@@ -43,7 +45,7 @@ void designBill(QWidget* parent, BillStore& store) {
             return;
         }
         QString error;
-        if (!BillDefineFile::read(path, &error))
+        if (!BillDefineFile::read(path, &error, &placement))
             throw StoreError(error);
         const QSqlDatabase def = Database::get(Db::Define);
         PageParameters page = readPageRow(def, BillStore::workingPageTable());
@@ -56,9 +58,11 @@ void designBill(QWidget* parent, BillStore& store) {
         return;
 
     TDesignInputForm input(store, parent);
+    input.setPlacement(placement);
     if (input.exec() == QDialog::Accepted) {
         TItemSetForm designer(store, parent);
         designer.setFilePath(path);
+        designer.setPlacement(input.placement());
         designer.exec();
     }
     if (!picture.isEmpty() && QFileInfo(picture).isFile())

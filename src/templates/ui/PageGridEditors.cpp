@@ -3,6 +3,18 @@
 #include "templates/PageParameters.h"
 #include "templates/ui/ParameterGrid.h"
 
+QStringList pageGridLabels() {
+    return PageParameters::gridLabels() << QStringLiteral("定位方式");
+}
+
+Placement placementShown(const ParameterGrid* grid) {
+    return Placements::fromStored(int(Placements::texts().indexOf(grid->value(kPlacementRow))));
+}
+
+void showPlacement(ParameterGrid* grid, Placement placement) {
+    grid->setValue(kPlacementRow, Placements::text(placement));
+}
+
 bool openPageCellEditor(ParameterGrid* grid, int row, const QStringList& typeNames) {
     using Row = PageParameters::GridRow;
     switch (row) {
@@ -23,6 +35,11 @@ bool openPageCellEditor(ParameterGrid* grid, int row, const QStringList& typeNam
     case Row::DirectionRow: {
         const QStringList entries = PageParameters::directionTexts();
         grid->openComboEditor(row, entries, std::max<int>(0, entries.indexOf(grid->value(row))), true);
+        return false;
+    }
+    case kPlacementRow: {
+        const QStringList entries = Placements::texts();
+        grid->openComboEditor(row, entries, std::max<int>(0, entries.indexOf(grid->value(row))), false);
         return false;
     }
     case Row::CurrencyRow:

@@ -40,16 +40,16 @@ void addScanItems(const QList<TemplateItem>& items) {
 TDesignInputForm::TDesignInputForm(BillStore& store, QWidget* parent) : QDialog(parent), m_store(store) {
     setWindowTitle(QStringLiteral("票据设计"));
     setModal(true);
-    setFixedSize(519, 233);
+    setFixedSize(519, 255);
     auto* layout = new QHBoxLayout(this);
-    // Narrow margins leave the fixed window room for all ten rows of 22 pixels.
+    // Narrow margins leave the fixed window room for all eleven rows of 22 pixels.
     layout->setContentsMargins(6, 4, 6, 4);
     pageGrid = new ParameterGrid(this, 2);
     pageGrid->setObjectName(QStringLiteral("pageGrid"));
     QFont gridFont(QStringLiteral("宋体"));
     gridFont.setPixelSize(14);
     pageGrid->setFont(gridFont);
-    pageGrid->setLabels(PageParameters::gridLabels(), true);
+    pageGrid->setLabels(pageGridLabels(), true);
     pageTextEditor = pageGrid->edit();
     pageChoiceEditor = pageGrid->combo();
     pageTextEditor->setObjectName(QStringLiteral("pageTextEditor"));
@@ -102,6 +102,7 @@ void TDesignInputForm::fillDefaults() {
     m_store.reloadTypeNames();
     const QSqlDatabase def = Database::get(Db::Define);
     const QString table = BillStore::workingPageTable();
+    showPlacement(pageGrid, m_placement);
     if (Sql::rowCount(def, table) == 0) {
         m_page = PageParameters();
         pageGrid->setValue(Row::TypeRow, m_store.typeNames().value(0));
@@ -148,6 +149,8 @@ void TDesignInputForm::textCommitted(int row, const QString& before, const QStri
             pageGrid->setValue(row, name);
         } else if (row == Row::DirectionRow) {
             pageGrid->setValue(row, PageParameters::directionTexts().contains(text) ? text : before);
+        } else if (row == kPlacementRow) {
+            pageGrid->setValue(row, Placements::texts().contains(text) ? text : before);
         } else {
             pageGrid->setValue(row, text);
         }
@@ -195,8 +198,10 @@ void TDesignInputForm::confirm() {
         if (!m_scanItems.isEmpty())
             addScanItems(m_scanItems);
     });
-    if (written)
-        accept();
+    if (!written)
+        return;
+    m_placement = placementShown(pageGrid);
+    accept();
 }
 
 void TDesignInputForm::proposeFromScan() {

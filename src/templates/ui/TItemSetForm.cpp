@@ -79,7 +79,7 @@ TItemSetForm::TItemSetForm(BillStore& store, QWidget* parent)
     auto* tab1Layout = new QVBoxLayout(tab1);
     pageGrid = new ParameterGrid(tab1, 6);
     pageGrid->setObjectName(QStringLiteral("pageGrid"));
-    pageGrid->setLabels(PageParameters::gridLabels());
+    pageGrid->setLabels(pageGridLabels());
     tab1Layout->addWidget(pageGrid);
     parameterTabs->addTab(tab1, QStringLiteral("页面参数"));
 
@@ -203,6 +203,8 @@ void TItemSetForm::loadWorkingTemplate() {
     const QStringList texts = m_page.gridTexts(m_store.typeNames());
     for (int r = 0; r < texts.size(); ++r)
         pageGrid->setValue(r, texts.at(r));
+    showPlacement(pageGrid, m_placement);
+    canvas->setPlacement(m_placement);
     if (m_page.pictureFile.isEmpty() && !m_page.pictureFormat.isEmpty())
         m_storedPicture = true;
 
@@ -318,6 +320,15 @@ void TItemSetForm::pageCommitted(int row, const QString& before, const QString& 
             if (!PageParameters::directionTexts().contains(text))
                 return;
             pageGrid->setValue(row, text);
+            break;
+        case kPlacementRow:
+            if (!Placements::texts().contains(text) || text == before)
+                return;
+            pageGrid->setValue(row, text);
+            // The picture shows the texts the way the template will now print them.
+            canvas->setPlacement(placementShown(pageGrid));
+            redraw();
+            canvas->selectItem(m_selected);
             break;
         case PageRow::WidthRow:
         case PageRow::LengthRow: {
@@ -486,10 +497,12 @@ bool TItemSetForm::save() {
     if (!stored)
         return false;
     QString error;
-    if (!BillDefineFile::write(m_path, &error)) {
+    const Placement placement = placementShown(pageGrid);
+    if (!BillDefineFile::write(m_path, &error, placement)) {
         Prompter::instance().error(this, error);
         return false;
     }
+    m_placement = placement;
     setModified(false);
     return true;
 }
@@ -522,6 +535,7 @@ void TItemSetForm::testPrint() {
         PageParameters page;
         page.setGridTexts(texts, m_store.typeNames());
         def = CheckPrintDefine::fromPage(page);
+        def.placement = placementShown(pageGrid);
     });
     if (!ready)
         return;

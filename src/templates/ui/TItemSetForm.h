@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Placement.h"
 #include "templates/BillTemplate.h"
 #include "templates/PixelRect.h"
 
@@ -33,6 +34,11 @@ public:
     // The definition file the design is saved into.
     void setFilePath(const QString& path) { m_path = path; }
     QString filePath() const { return m_path; }
+    // How the template's texts are placed on paper (定位方式): set before the design opens, shown
+    // in the page grid's last row and on the picture, and written into the definition file with
+    // the template. placement() is the one set or last saved.
+    void setPlacement(Placement placement) { m_placement = placement; }
+    Placement placement() const { return m_placement; }
     bool storedPicture() const { return m_storedPicture; }
     const BillTemplate& billTemplate() const { return *m_tpl; }
     int selectedIndex() const { return m_selected; }
@@ -85,6 +91,7 @@ private:
     BillStore& m_store;
     std::unique_ptr<BillTemplate> m_tpl;
     QString m_path;
+    Placement m_placement = Placement::Classic;
     PageParameters m_page;
     DesignerItemGrid* m_itemGrid = nullptr;
     int m_selected = -1;

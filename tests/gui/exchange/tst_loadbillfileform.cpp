@@ -7,6 +7,7 @@
 #include "store/Sql.h"
 #include "support/StoreFixtures.h"
 #include "support/TempAppFolder.h"
+#include "support/ui/GridInput.h"
 #include "support/ui/ScriptedPrompter.h"
 
 #include <QApplication>
@@ -91,6 +92,36 @@ private slots:
         QCOMPARE(m_store->typeBillCount(3), 1);
         const QString picture = m_store->storedPicturePath(m_store->billEntriesOfType(3).constFirst());
         QCOMPARE(fileBytes(picture), kPicture);
+    }
+
+    // The placement is the file's own, 经典 for a file that names none; the operator may choose
+    // the other one, and the bill gets what was chosen.
+    void placementIsTheFilesUnlessChosen_data() {
+        QTest::addColumn<int>("filed");
+        QTest::addColumn<QString>("chosen"); // "" keeps the file's
+        QTest::addColumn<int>("imported");
+        QTest::newRow("classic file") << 0 << QString() << 0;
+        QTest::newRow("exact file") << 1 << QString() << 1;
+        QTest::newRow("classic file made exact") << 0 << QStringLiteral("精确") << 1;
+        QTest::newRow("exact file made classic") << 1 << QStringLiteral("经典") << 0;
+    }
+    void placementIsTheFilesUnlessChosen() {
+        QFETCH(int, filed);
+        QFETCH(QString, chosen);
+        QFETCH(int, imported);
+        const QString path = definitionFile(QStringLiteral("甲"), 3, Placements::fromStored(filed));
+        TLoadBillFileForm form(*m_store);
+        form.show();
+        QVERIFY(!form.placementSelector->isEnabled());
+        QCOMPARE(form.placementSelector->currentText(), QStringLiteral("经典"));
+        browse(form, path);
+        QVERIFY(form.placementSelector->isEnabled());
+        QCOMPARE(form.placementSelector->currentText(), Placements::texts().at(filed));
+        if (!chosen.isEmpty())
+            pickFromDropDown(form.placementSelector, chosen);
+        QTest::mouseClick(form.okButton, Qt::LeftButton);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(m_store->billEntriesOfType(3).constFirst().placement, Placements::fromStored(imported));
     }
 
     void typeIndexOutsideTheListBecomesZero_data() {
@@ -310,7 +341,7 @@ private slots:
 
 private:
     // A definition file written from a small template with a picture.
-    QString definitionFile(const QString& billName, int typeIndex) {
+    QString definitionFile(const QString& billName, int typeIndex, Placement placement = Placement::Classic) {
         const QString picture = m_dir->filePath(QStringLiteral("src.jpg"));
         QFile f(picture);
         if (f.open(QIODevice::WriteOnly))
@@ -321,7 +352,7 @@ private:
                   {picture});
         const QString path = m_dir->filePath(billName + QStringLiteral(".BDF"));
         QString error;
-        if (!BillDefineFile::write(path, &error))
+        if (!BillDefineFile::write(path, &error, placement))
             qWarning() << error;
         Sql::emptyTable(Database::get(Db::Define), BillStore::workingPageTable());
         Sql::emptyTable(Database::get(Db::Define), BillStore::workingItemTable());

@@ -12,8 +12,11 @@
 #include "support/ui/GridInput.h"
 #include "support/ui/ScriptedPrompter.h"
 #include "templates/Background.h"
+#include "templates/ExactRender.h"
+#include "templates/RenderEngine.h"
 #include "templates/TemplateStore.h"
 #include "templates/ui/DesignCommand.h"
+#include "templates/ui/PageGridEditors.h"
 #include "templates/ui/ParameterGrid.h"
 #include "templates/ui/TAttrChangForm.h"
 #include "templates/ui/TDesignInputForm.h"
@@ -77,13 +80,16 @@ private slots:
     void rubberBandOpensTheGroupDialog();
     void formulaDialogRefusesBadFormulas();
     void newTemplateDialogRequiresFieldsAndReadsPictureSize();
+    void placementIsShownDrawnAndSaved();
     void designFromEmptyFileThenReopenAndImport();
 
 private:
-    std::unique_ptr<TItemSetForm> openDesigner(int width = 2000, int length = 900) {
+    std::unique_ptr<TItemSetForm> openDesigner(int width = 2000, int length = 900,
+                                               Placement placement = Placement::Classic) {
         writeWorkingPage(width, length);
         auto form = std::make_unique<TItemSetForm>(m_store);
         form->setFilePath(m_path);
+        form->setPlacement(placement);
         form->show();
         return form;
     }
@@ -503,13 +509,85 @@ void TestDesigner::newTemplateDialogRequiresFieldsAndReadsPictureSize() {
     form.pageChoiceEditor->setEditText(u8("信汇凭证"));
     QTest::keyClick(form.pageChoiceEditor->lineEdit(), Qt::Key_Return);
     QVERIFY(m_store.typeIndexOf(u8("信汇凭证")) >= 0);
+    // A new template is offered the exact placement; the operator may take the classic one.
+    QCOMPARE(form.pageGrid->label(kPlacementRow), u8("定位方式"));
+    QCOMPARE(form.pageGrid->value(kPlacementRow), u8("精确"));
+    doubleClick(form.pageGrid, kPlacementRow);
+    pickFromDropDown(form.pageChoiceEditor, u8("经典"));
+    QCOMPARE(form.pageGrid->value(kPlacementRow), u8("经典"));
+    QCOMPARE(form.placement(), Placement::Exact);
     form.confirm();
     QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(form.placement(), Placement::Classic);
     const PageParameters page = readPageRow(Database::get(Db::Define), BillStore::workingPageTable());
     QCOMPARE(page.billName, u8("信汇"));
     QCOMPARE(page.width, 508);
     QCOMPARE(page.typeName, u8("信汇凭证"));
     QCOMPARE(page.typeIndex, m_store.typeIndexOf(u8("信汇凭证")));
+}
+
+// The designer shows the template's placement in the page grid and draws it: an exact template's
+// items framed and drawn from their tenths, scaled to the screen, and dragged by those frames. A
+// placement chosen from the drop-down redraws the picture, counts as a change and goes into the
+// definition file with the template.
+void TestDesigner::placementIsShownDrawnAndSaved() {
+    QSqlDatabase def = Database::get(Db::Define);
+    const QStringList cols{u8("设置项目名称"), u8("横向位置"), u8("纵向位置"),   u8("宽度"),    u8("高度"),
+                           u8("字体"),         u8("是否打印"), u8("设置项类型"), u8("打印对齐")};
+    Sql::insertRow(def, BillStore::workingItemTable(), cols,
+                   {u8("户名"), 257, 131, 503, 97, u8("宋体-12"), 1, 0, 0});
+    // Aligned right: its sample ends on the right edge of its box.
+    Sql::insertRow(
+        def, BillStore::workingItemTable(), cols,
+        {u8("金额"), 801, 403, 611, 89, u8("宋体-11"), 1, ItemTypes::index(ItemType::AmountFigures), 2});
+    auto form = openDesigner(2000, 900, Placement::Exact);
+    TemplateCanvas* canvas = form->canvas;
+    const int dpi = canvas->dpi();
+    QCOMPARE(form->pageGrid->value(kPlacementRow), u8("精确"));
+    QCOMPARE(canvas->placement(), Placement::Exact);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(form->billTemplate().items[i].box,
+                 PreviewFramePlaced(form->billTemplate().items[i], dpi, Placement::Exact));
+    QVERIFY(form->billTemplate().items[0].box != previewFrame(form->billTemplate().items[0], dpi));
+    // The sample's ink lies where the page would draw it: within the item's value box.
+    const QImage exactPicture = canvas->picture();
+    const TemplateItem amount = form->billTemplate().items[1];
+    QRect ink;
+    for (int y = amount.box.top + 1; y < amount.box.bottom; ++y)
+        for (int x = amount.box.left + 1; x < amount.box.right; ++x)
+            if (exactPicture.pixelColor(x, y).green() < 128)
+                ink |= QRect(x, y, 1, 1);
+    const QRectF value = ExactValueBox(amount, dpi, dpi);
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(ink.right() + 1 <= std::ceil(value.right()) && ink.right() + 1 >= value.right() - 2,
+             qPrintable(QStringLiteral("%1 %2").arg(ink.right()).arg(value.right())));
+
+    // Dragged by its exact frame, the item keeps the frame's pixels where the pointer put them.
+    const PixelRect before = form->billTemplate().items[0].box;
+    const QPoint start(before.left + 10, before.top + 5);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, start);
+    QTest::mouseMove(canvas, start + QPoint(15, 8));
+    QTest::mouseMove(canvas, start + QPoint(31, 17));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, start + QPoint(31, 17));
+    const TemplateItem& moved = form->billTemplate().items[0];
+    QCOMPARE(moved.box.left, before.left + 31);
+    QCOMPARE(moved.box.top, before.top + 17);
+    QCOMPARE(moved.width, 503);
+    QVERIFY(form->modified());
+    QVERIFY(form->save());
+
+    doubleClick(form->pageGrid, kPlacementRow);
+    pickFromDropDown(form->pageChoiceEditor, u8("经典"));
+    QCOMPARE(canvas->placement(), Placement::Classic);
+    QCOMPARE(form->billTemplate().items[0].box, previewFrame(form->billTemplate().items[0], dpi));
+    QVERIFY(canvas->picture() != exactPicture);
+    QVERIFY(form->modified());
+    QVERIFY(form->save());
+    QCOMPARE(form->placement(), Placement::Classic);
+    QString error;
+    Placement placement = Placement::Exact;
+    QVERIFY2(BillDefineFile::read(m_path, &error, &placement), qPrintable(error));
+    QCOMPARE(placement, Placement::Classic);
 }
 
 // The whole road: design into a new file with a scanned JPEG, save; design again from that file
@@ -518,10 +596,13 @@ void TestDesigner::designFromEmptyFileThenReopenAndImport() {
     const QString jpeg = makeJpeg(800, 400, 200);
     m_prompter->files = {m_path, jpeg};
     whenShown<TDesignInputForm>([this](TDesignInputForm* d) {
+        QCOMPARE(d->pageGrid->value(kPlacementRow), u8("精确"));
         doubleClick(d->pageGrid, PageParameters::PictureRow);
         typeInto(d->pageGrid, PageParameters::NameRow, u8("进账单"));
         QTest::keyClick(d->pageTextEditor, Qt::Key_Return);
         whenShown<TItemSetForm>([](TItemSetForm* f) {
+            QCOMPARE(f->pageGrid->value(kPlacementRow), u8("精确"));
+            QCOMPARE(f->canvas->placement(), Placement::Exact);
             QVERIFY(f->canvas->background().pixelColor(5, 5) != QColor(Qt::white));
             answerName(u8("收款人"));
             f->addItemButton->click();
@@ -539,6 +620,8 @@ void TestDesigner::designFromEmptyFileThenReopenAndImport() {
 
     m_prompter->files = {m_path};
     whenShown<TDesignInputForm>([](TDesignInputForm* d) {
+        // The file's placement, not the default for new templates.
+        QCOMPARE(d->pageGrid->value(kPlacementRow), u8("精确"));
         QVERIFY(d->storedPicture());
         QCOMPARE(d->pageGrid->value(PageParameters::PictureRow), QString());
         QCOMPARE(d->pageGrid->value(PageParameters::NameRow), u8("进账单"));
@@ -560,7 +643,9 @@ void TestDesigner::designFromEmptyFileThenReopenAndImport() {
     QCOMPARE(QDir(AppPaths::pictureDir()).entryList(QDir::Files), before);
 
     QString error;
-    QVERIFY2(BillDefineFile::read(m_path, &error), qPrintable(error));
+    Placement placement = Placement::Classic;
+    QVERIFY2(BillDefineFile::read(m_path, &error, &placement), qPrintable(error));
+    QCOMPARE(placement, Placement::Exact);
     BillImport::createBill(m_store, 0, u8("进账单"));
     const QList<MainItemFlag> bills = m_store.billEntriesOfType(0);
     QCOMPARE(bills.size(), 1);
