@@ -63,8 +63,8 @@ PrintOutcome PrintFilledBill(FilledBillPrint& print, const PrintJobSetup& setup)
     return PrintAndRecord(*print.entry, bill, print.currency, print.moment, sendJob, extras);
 }
 
-QImage RenderPrintedPage(const FilledBill& bill, [[maybe_unused]] const PrintJobSetup& setup, int dpi,
-                         const QImage& background, int currency, bool currencyShown, int screenDpi) {
+QImage RenderPrintedPage(const FilledBill& bill, int dpi, const QImage& background, int currency,
+                         bool currencyShown, int screenDpi) {
     CheckPrintDefine def = CheckPrintDefine::fromPage(bill.page);
     def.dpiX = def.dpiY = dpi;
     QImage page(std::max(1, int(qint64(def.width) * dpi / 254)),

@@ -49,11 +49,11 @@ struct PageOfBill {
 };
 
 // The page as it comes out of the printer, painted by the print path into a white image at the
-// given resolution: the bill's size, its margins and the background when the page prints it. The
-// printer's calibration of the setup is left out: it only undoes what the printer does, so that
-// the values land on the form where this picture shows them. The print preview shows this.
-QImage RenderPrintedPage(const FilledBill& bill, const PrintJobSetup& setup, int dpi,
-                         const QImage& background, int currency, bool currencyShown, int screenDpi);
+// given resolution: the bill's size, its margins and the background when the page prints it. No
+// printer's calibration is applied: it only undoes what the printer does, so that the values land
+// on the form where this picture shows them. The print preview shows this.
+QImage RenderPrintedPage(const FilledBill& bill, int dpi, const QImage& background, int currency,
+                         bool currencyShown, int screenDpi);
 
 // The resolution PDF pages are painted at, as a printer's.
 constexpr int kPdfDpi = 600;

@@ -78,6 +78,7 @@ private:
     QString m_bin;
     QTemporaryDir m_files;
     QString m_definition;
+    QString m_exactDefinition; // the same template, marked exact
     std::unique_ptr<QTemporaryDir> m_home;
 };
 
@@ -116,6 +117,8 @@ void TestCommandLine::initTestCase() {
     m_definition = m_files.filePath(u8("测试支票.BDF"));
     QString error;
     QVERIFY2(BillDefineFile::write(m_definition, &error), qPrintable(error));
+    m_exactDefinition = m_files.filePath(u8("精确支票.BDF"));
+    QVERIFY2(BillDefineFile::write(m_exactDefinition, &error, Placement::Exact), qPrintable(error));
 }
 
 void TestCommandLine::init() {
@@ -214,9 +217,21 @@ void TestCommandLine::importedBillIsListed() {
                      QStringLiteral("exact")})
                  .exitCode,
              0);
+    // A file marked exact is imported exact unless the command says otherwise.
+    QCOMPARE(tarvel({QStringLiteral("import-bill"), m_exactDefinition, QStringLiteral("--type"),
+                     u8("外币支票"), QStringLiteral("--name"), u8("欧元支票")})
+                 .exitCode,
+             0);
+    QCOMPARE(tarvel({QStringLiteral("import-bill"), m_exactDefinition, QStringLiteral("--type"),
+                     u8("外币支票"), QStringLiteral("--name"), u8("英镑支票"), QStringLiteral("--placement"),
+                     QStringLiteral("classic")})
+                 .exitCode,
+             0);
     r = tarvel({QStringLiteral("bills")});
-    QCOMPARE(r.out.count(QLatin1Char('\n')), 2);
+    QCOMPARE(r.out.count(QLatin1Char('\n')), 4);
     QVERIFY(r.out.contains(u8("外币支票\t美元支票\texact\t")));
+    QVERIFY(r.out.contains(u8("外币支票\t欧元支票\texact\t")));
+    QVERIFY(r.out.contains(u8("外币支票\t英镑支票\tclassic\t")));
     QVERIFY(r.out.contains(u8("支票\t测试支票\tclassic\t")));
 
     // The placement is shown and changed by itself; a word it does not know is wrong usage.
@@ -236,7 +251,7 @@ void TestCommandLine::importedBillIsListed() {
     QCOMPARE(tarvel({QStringLiteral("placement"), QStringLiteral("--bill"), cheque}).out,
              QStringLiteral("exact\n"));
     // One picture per bill: nothing is left of the replaced bill's or of the refused import's.
-    QCOMPARE(QDir(m_home->filePath(QStringLiteral("BackImage"))).entryList(QDir::Files).size(), 2);
+    QCOMPARE(QDir(m_home->filePath(QStringLiteral("BackImage"))).entryList(QDir::Files).size(), 4);
 }
 
 void TestCommandLine::dryRunWritesTheConvertedTexts() {

@@ -295,7 +295,7 @@ private slots:
         QImage background(400, 300, QImage::Format_RGB32);
         background.fill(QColor(220, 235, 220));
 
-        const QImage page = RenderPrintedPage(b, PrintJobSetup(), kPdfDpi, background, 0, false, 96);
+        const QImage page = RenderPrintedPage(b, kPdfDpi, background, 0, false, 96);
         const QImage preview =
             page.scaled(page.width() / 4, page.height() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QString pdf = m_dir.filePath(QStringLiteral("preview%1.pdf").arg(withBackground));
@@ -353,7 +353,7 @@ private slots:
 
     // A printer's calibration moves the whole page, background and texts, by its tenths, for either
     // placement; at 254 dpi one tenth is one pixel. A calibration with a scale scales the page about
-    // the paper's corner. The preview is the page as it comes out: no calibration moves it.
+    // the paper's corner.
     void calibrationMovesThePage_data() {
         QTest::addColumn<int>("placement");
         QTest::newRow("经典") << int(Placement::Classic);
@@ -398,13 +398,6 @@ private slots:
         const QRect scaled = inkIn(paint(15, -7, 0.98), QRect(50, 650, 150, 200));
         QVERIFY2(qAbs(scaled.top() - (750 * 0.98 - 7)) <= 1 && scaled.left() == 115,
                  qPrintable(QStringLiteral("%1,%2").arg(scaled.left()).arg(scaled.top())));
-
-        PrintJobSetup calibrated;
-        calibrated.offsetX = 15;
-        calibrated.offsetY = -7;
-        calibrated.scaleY = 0.98;
-        QCOMPARE(RenderPrintedPage(b, calibrated, 254, background, 0, false, 96),
-                 RenderPrintedPage(b, PrintJobSetup(), 254, background, 0, false, 96));
     }
 
     // 导出PDF and the command line's PDF put the texts where the print path puts them on a printer

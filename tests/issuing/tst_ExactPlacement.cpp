@@ -389,7 +389,7 @@ private slots:
         FilledBill b = billOf(kinds().at(1), 0, 0); // a shown title and spacing
         for (TemplateItem& it : b.items)
             it.showInput = true;
-        const QImage page = RenderPrintedPage(b, PrintJobSetup(), 200, QImage(), 0, false, 96);
+        const QImage page = RenderPrintedPage(b, 200, QImage(), 0, false, 96);
         BillPicture picture;
         picture.build(b, 200);
         const QImage shown = picture.withValues(b, 0, false);

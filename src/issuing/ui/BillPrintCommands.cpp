@@ -48,7 +48,7 @@ void BillPrintCommands::previewPrint() {
         const FilledBill& bill = m_filling.bill;
         const int dpi = PreviewPaintDpi(bill.page.width, bill.page.length);
         const QImage painted =
-            RenderPrintedPage(bill, *setup, dpi, m_filling.picture.background(), m_filling.currency,
+            RenderPrintedPage(bill, dpi, m_filling.picture.background(), m_filling.currency,
                               m_filling.currencyShown(), m_filling.screenDpi);
         const QImage page =
             painted.scaled(std::max(1, painted.width() / 2), std::max(1, painted.height() / 2),
