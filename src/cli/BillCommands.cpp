@@ -173,7 +173,8 @@ int history(const QStringList& args) {
           QStringLiteral(
               "用法：tarvel history --bill TYPE/NAME --from YYYY-MM-DD --to YYYY-MM-DD [--xlsx OUT]\n"
               "像“统计查询”一样列出两个日期之间（含）的打印记录，以制表符分隔：\n"
-              "表头，每条记录一行，然后是各币种的合计。\n"
+              "表头，每条记录一行（票据的项目之后是操作员、计算机、打印机、打印任务和纸号），\n"
+              "然后是各币种的合计。\n"
               "  --xlsx OUT   同时把查询结果写入 Excel 文件（与“导出”相同）"),
           0, 0);
     if (a.helpShown)
@@ -193,7 +194,7 @@ int history(const QStringList& args) {
         if (xlsx)
             sheet = std::make_unique<SpreadsheetWriter>(path);
         HistoryOutput output(sheet.get());
-        if (ListHistory(entry.historyTable, entry.itemTable, from, to, output) == 0)
+        if (ListHistory(entry.historyTable, entry.itemTable, from, to, output, WhoPrinted::Shown) == 0)
             output.header({}); // an empty listing is its empty header, as the window exports it
         if (sheet)
             sheet->save();

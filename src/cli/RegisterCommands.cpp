@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "issuing/BlankLeaves.h"
+#include "query/AuditQuery.h"
 #include "store/AuditLog.h"
 #include "store/BillStore.h"
 #include "store/MainItemFlag.h"
@@ -188,25 +189,22 @@ int audit(const QStringList& args) {
         return 0;
     const QString what = a.positional.constFirst();
     if (what == QLatin1String("list")) {
-        const bool range = a.isSet(QStringLiteral("from")) || a.isSet(QStringLiteral("to"));
-        const QList<AuditLog::Entry> entries =
-            range ? AuditLog::entries(day(a, QStringLiteral("from")), day(a, QStringLiteral("to")))
-                  : AuditLog::entries();
-        Console::outFields({QStringLiteral("编号"), QStringLiteral("时间"), QStringLiteral("操作员"),
-                            QStringLiteral("计算机"), QStringLiteral("动作"), QStringLiteral("对象"),
-                            QStringLiteral("详情")});
-        for (const AuditLog::Entry& e : entries)
-            Console::outFields(
-                {QString::number(e.id), e.time, e.operatorName, e.computer, e.action, e.object, e.details});
+        AuditQuery::Filter filter;
+        if (a.isSet(QStringLiteral("from")) || a.isSet(QStringLiteral("to"))) {
+            filter.fromDay = day(a, QStringLiteral("from"));
+            filter.toDay = day(a, QStringLiteral("to"));
+        }
+        Console::outFields(AuditQuery::header());
+        for (const AuditLog::Entry& e : AuditQuery::entries(filter))
+            Console::outFields(AuditQuery::row(e));
         return 0;
     }
     if (what == QLatin1String("verify")) {
-        if (const std::optional<AuditLog::Entry> broken = AuditLog::firstBroken())
-            throw CommandError::failure(
-                QStringLiteral("审计日志第 %1 条记录（%2 %3）与校验链不符：它或它前面的记录被改动过。")
-                    .arg(broken->id)
-                    .arg(broken->time, broken->action));
-        Console::err(QStringLiteral("审计日志完整：%1 条记录").arg(AuditLog::entries().size()));
+        bool broken = false;
+        const QString state = AuditQuery::chainState(&broken);
+        if (broken)
+            throw CommandError::failure(state);
+        Console::err(state);
         return 0;
     }
     throw CommandError::usage(QStringLiteral("未知的 audit 子命令：%1").arg(what));

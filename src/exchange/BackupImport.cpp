@@ -4,6 +4,7 @@
 #include "platform/AppPaths.h"
 #include "platform/FileErrors.h"
 #include "query/HistoryQuery.h"
+#include "store/AuditLog.h"
 #include "store/BillStore.h"
 #include "store/ColumnNames.h"
 #include "store/Database.h"
@@ -710,6 +711,9 @@ BackupImport::Counts BackupImport::importAll(const Progress& progress) {
         counts.references = appendReferences();
         appendVoids();
         appendPrintRecords();
+        // After the backup's log, which comes along into a store without one.
+        AuditLog::append(m_auditAction, m_auditSource.isEmpty() ? m_path : m_auditSource,
+                         auditDetails(counts));
         syncPictures(m_createdPictures);
         tx.commit();
     }
@@ -867,6 +871,16 @@ BackupImport::Counts BackupImport::startFromImage(BillStore& store, const QList<
                                 .arg(voids, master));
         for (const QString& t : BillStore::referenceTables())
             counts.references += Sql::rowCount(m_backup, t);
+        // The store's log stays as it is, whatever the backup held, and goes on with this import;
+        // a store without one takes the backup's.
+        const QString log = AuditLog::table();
+        if (Sql::rowCount(m_live, log) > 0) {
+            Sql::emptyTable(m_backup, log);
+            const QStringList cols = Sql::columnNames(m_live, log);
+            Sql::appendRows(m_live, log, cols, m_backup, log, cols);
+        }
+        AuditLog::appendTo(m_backup, m_auditAction, m_auditSource.isEmpty() ? m_path : m_auditSource,
+                           auditDetails(counts));
         tx.commit();
     }
     syncPictures(m_createdPictures);
@@ -882,6 +896,13 @@ BackupImport::Counts BackupImport::startFromImage(BillStore& store, const QList<
     return counts;
 }
 
+QString BackupImport::auditDetails(const Counts& counts) const {
+    return QStringLiteral("新增票据 %1 张，合并票据 %2 张，资料 %3 条")
+        .arg(counts.added)
+        .arg(counts.merged)
+        .arg(counts.references);
+}
+
 BackupImport::Counts BackupImport::importInformation() {
     openDatabase();
     m_live = Database::get(Db::Bill);
@@ -889,6 +910,7 @@ BackupImport::Counts BackupImport::importInformation() {
     const AttachedImage attached(m_live, AppPaths::backupStoreFile());
     Sql::Transaction tx(m_live);
     counts.references = appendReferences();
+    AuditLog::append(QStringLiteral("导入信息"), m_path, QStringLiteral("资料 %1 条").arg(counts.references));
     tx.commit();
     return counts;
 }

@@ -43,6 +43,12 @@ public:
     // Pictures keep the file names they had where the folder and store allow it (a copy of a
     // whole store), instead of taking the next free names.
     void keepPictureNames() { m_keepPictureNames = true; }
+    // How the import is told in the audit log: "导入系统备份" from the backup file unless said
+    // otherwise (a store copied from another store).
+    void describeAs(const QString& action, const QString& source) {
+        m_auditAction = action;
+        m_auditSource = source;
+    }
 
 private:
     // Extracts and checks the backup's database. Pictures are copied meanwhile when the import
@@ -103,4 +109,8 @@ private:
     qint64 m_nextPicture = 1;
     bool m_keepPictures = false;
     bool m_keepPictureNames = false;
+    QString m_auditAction = QStringLiteral("导入系统备份");
+    QString m_auditSource;
+    // The audit entry of an import that brought these counts.
+    QString auditDetails(const Counts& counts) const;
 };

@@ -1,5 +1,6 @@
 #include "exchange/BillImport.h"
 
+#include "store/AuditLog.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Sql.h"
@@ -71,7 +72,11 @@ bool BillImport::create(BillStore& store, int typeIndex, const QString& typeName
         Sql::Transaction tx(db);
         if (typeIndex < 0)
             typeIndex = store.addType(typeName);
+        QString details = QStringLiteral("定位方式：%1").arg(Placements::text(placement));
         if (existing) {
+            const int history =
+                Sql::tableExists(db, existing->historyTable) ? Sql::rowCount(db, existing->historyTable) : 0;
+            details += QStringLiteral("；原票据及其打印记录 %1 条已删除").arg(history);
             Sql::exec(
                 db,
                 QStringLiteral("DELETE FROM %1 WHERE rowid=(SELECT rowid FROM %1 WHERE \"票据类型\"=? AND "
@@ -85,7 +90,9 @@ bool BillImport::create(BillStore& store, int typeIndex, const QString& typeName
         if (!existing)
             store.changeTypeCount(typeIndex, 1);
         // Last, because it empties the working template, which is outside this transaction.
-        store.createBillFromWorkingTemplate(typeIndex, name, placement);
+        const MainItemFlag created = store.createBillFromWorkingTemplate(typeIndex, name, placement);
+        AuditLog::append(existing ? QStringLiteral("替换票据") : QStringLiteral("导入票据"),
+                         BillStore::billLabel(created), details);
         tx.commit();
     }
     // The old picture may have been missing, so that its name was given to the new one.

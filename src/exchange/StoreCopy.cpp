@@ -79,6 +79,7 @@ Result copy(const QString& fromUrl, const QString& toUrl, const Progress& progre
     BillStore().ensureBillTypeTable();
     BackupImport import(scratch.path());
     import.keepPictureNames();
+    import.describeAs(QStringLiteral("复制数据库"), describe(fromUrl));
     const BackupImport::Counts counts = import.importAll(progress);
     return {counts.added + counts.merged, counts.references};
 }

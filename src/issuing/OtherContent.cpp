@@ -1,5 +1,6 @@
 #include "issuing/OtherContent.h"
 
+#include "store/AuditLog.h"
 #include "store/Database.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
@@ -111,5 +112,6 @@ void AddOtherContentEntry(ItemType type, const QString& entry) {
     const QString updated = list.isEmpty() ? entry : list + kLineBreak + entry;
     Sql::exec(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(q(kTable), q(col)),
               {updated, row});
+    AuditLog::append(QStringLiteral("新增资料"), kTable, col + QLatin1Char('=') + entry);
     tx.commit();
 }

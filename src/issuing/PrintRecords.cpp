@@ -3,10 +3,13 @@
 #include "issuing/BlankLeaves.h"
 #include "issuing/PreBillTable.h"
 #include "issuing/PrintReservations.h"
+#include "store/AuditLog.h"
+#include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Dialect.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
+#include "store/VoidedRecords.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -203,6 +206,19 @@ void RecordPrintedBill(const MainItemFlag& entry, FilledBill& bill, int currency
     PendingPrintRecord(entry, bill, currency, moment).commit(bill);
 }
 
+namespace {
+void recordReprint(const MainItemFlag& entry, qint64 original, bool voidOriginal, qint64 number,
+                   const QDateTime& moment) {
+    if (voidOriginal)
+        VoidedRecords::mark(entry.historyTable, {original}, QStringLiteral("重打"), moment);
+    AuditLog::append(QStringLiteral("重打"), BillStore::billLabel(entry),
+                     QStringLiteral("第 %1 号重打为第 %2 号%3")
+                         .arg(original)
+                         .arg(number)
+                         .arg(voidOriginal ? QStringLiteral("，原记录作废") : QString()));
+}
+} // namespace
+
 PrintOutcome PrintAndRecord(const MainItemFlag& entry, FilledBill& bill, int currency,
                             const QDateTime& moment,
                             const std::function<int(const QString& title, QString* error)>& sendJob,
@@ -243,7 +259,12 @@ PrintOutcome PrintAndRecord(const MainItemFlag& entry, FilledBill& bill, int cur
     try {
         const qint64 number = record->historyNumber();
         const QString leaf = record->leaf();
-        record->commit(bill, extras.alsoRecord);
+        record->commit(bill, [&] {
+            if (extras.reprintOf)
+                recordReprint(entry, *extras.reprintOf, extras.voidReprinted, number, moment);
+            if (extras.alsoRecord)
+                extras.alsoRecord();
+        });
         PrintOutcome outcome{PrintOutcome::Recorded, {}, job, number};
         outcome.leaf = leaf;
         return outcome;

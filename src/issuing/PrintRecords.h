@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // What a print leaves behind: a row in the bill's history and the advanced automatic numbers of
 // its auto-number table. Store failures throw StoreError.
@@ -115,6 +116,10 @@ struct PrintExtras {
     QString printer;
     QString jobTitle;
     QString leaf; // the blank leaf in the printer, when not the next unused one
+    // A reprint (重打) of this history record: logged with the new record and, with
+    // voidReprinted, the record is voided in the same transaction.
+    std::optional<qint64> reprintOf;
+    bool voidReprinted = false;
 };
 PrintOutcome PrintAndRecord(const MainItemFlag& entry, FilledBill& bill, int currency,
                             const QDateTime& moment,

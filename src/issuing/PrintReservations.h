@@ -45,6 +45,8 @@ struct PrintReservation {
 namespace PrintReservations {
 
 QString table(); // "打印预留"
+// Who printed each history record: history table, number, operator, computer, printer, job, leaf.
+QString printDetailsTable(); // "打印经过"
 inline QString printing() {
     return QStringLiteral("打印中");
 }

@@ -1,5 +1,7 @@
 #include "issuing/PrinterCalibration.h"
 
+#include "store/AuditLog.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPen>
@@ -294,6 +296,20 @@ QString describe(Settings::PrinterOffset offset) {
                     .arg(offset.scaleY * 100, 0, 'f', 2)
                     .arg(degrees, 0, 'f', 2);
     return text;
+}
+
+bool save(const QString& printer, Settings::PrinterOffset offset) {
+    const Settings::PrinterOffset before = Settings::printerOffset(printer);
+    if (before == offset)
+        return true;
+    const auto shown = [](const Settings::PrinterOffset& o) {
+        return o == Settings::PrinterOffset{} ? QStringLiteral("未校准") : describe(o);
+    };
+    return AuditLog::changeSetting(
+        QStringLiteral("打印机校准：%1").arg(printer),
+        QStringLiteral("%1 → %2").arg(shown(before), shown(offset)),
+        [&] { return Settings::setPrinterOffset(printer, offset); },
+        [&] { Settings::setPrinterOffset(printer, before); });
 }
 
 } // namespace PrinterCalibration

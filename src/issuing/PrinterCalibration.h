@@ -71,4 +71,9 @@ QString fitRule();
 // scale or rotation, "，横向比例 100.00%，纵向比例 99.01%，旋转 0.02°" follows.
 QString describe(Settings::PrinterOffset offset);
 
+// Keeps the printer's correction (the identity clears it) with its audit entry; nothing is
+// written when it is unchanged. False when the settings file cannot be written; throws StoreError
+// when the entry cannot be (the correction then stays as it was).
+bool save(const QString& printer, Settings::PrinterOffset offset);
+
 } // namespace PrinterCalibration

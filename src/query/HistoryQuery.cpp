@@ -2,8 +2,11 @@
 
 #include "issuing/Conversion.h"
 #include "issuing/CurrencyTable.h"
+#include "issuing/PrintReservations.h"
 #include "query/DecimalSum.h"
 #include "query/QueryDates.h"
+#include "store/AuditLog.h"
+#include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Dialect.h"
 #include "store/Sql.h"
@@ -22,6 +25,20 @@ namespace {
 const QString kNumber = QStringLiteral("HistoryNumber");
 const QString kDate = QStringLiteral("打印日期");
 const QString kCurrency = QStringLiteral("货币种类");
+
+// Who printed a record, from the print details table, as listed and as told on deletion.
+const QStringList& printDetailColumns() {
+    static const QStringList columns{QStringLiteral("操作员"), QStringLiteral("计算机"),
+                                     QStringLiteral("打印机"), QStringLiteral("打印任务"),
+                                     QStringLiteral("纸号")};
+    return columns;
+}
+QString printDetailSelect(const QString& alias = {}) {
+    QStringList cols;
+    for (const QString& c : printDetailColumns())
+        cols << (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + Sql::q(c);
+    return cols.join(QLatin1Char(','));
+}
 
 struct ItemInfo {
     int type = 0;
@@ -61,10 +78,10 @@ ItemType itemType(int type) {
     return type >= 0 && type <= 25 ? static_cast<ItemType>(type) : ItemType::Text;
 }
 
-QString dateExpression(const QSqlDatabase& db) {
+QString dateExpression(const QSqlDatabase& db, const QString& prefix = {}) {
     // Year from the first four characters, month and day from the two characters after "年" and
     // "月" of the stored print date.
-    const QString d = Sql::q(kDate);
+    const QString d = prefix + Sql::q(kDate);
     const auto after = [&](const char* mark) {
         return QStringLiteral("substr(%1, %2 + 1, 2)")
             .arg(d, Dialect::findText(db, d, QString::fromUtf8(mark)));
@@ -85,6 +102,34 @@ QString dateIndexTarget(const QSqlDatabase& db, const QString& historyTable) {
 void ensureDateIndex(const QSqlDatabase& db, const QString& historyTable) {
     QSqlQuery create(db);
     create.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + dateIndexTarget(db, historyTable));
+}
+
+// The history records of the dates with who printed each of them: the print details row of the
+// record (the latest, should a number have been recorded twice), or empty columns for a record
+// printed before the details were kept.
+QSqlQuery listingWithPrintDetails(const QSqlDatabase& db, const QString& historyTable, qint64 from,
+                                  qint64 to) {
+    const QString details = Sql::q(PrintReservations::printDetailsTable());
+    const QString table = Sql::q(QStringLiteral("历史文件名"));
+    // Found by record through an index, made once like the date index.
+    QSqlQuery create(db);
+    create.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, %4)")
+                    .arg(Sql::q(PrintReservations::printDetailsTable() + QStringLiteral("_记录")), details,
+                         table, Sql::q(kNumber)));
+    QStringList cols;
+    const QStringList names = Sql::columnNames(db, historyTable);
+    for (const QString& c : names)
+        cols << QStringLiteral("h.%1 AS %1").arg(Sql::q(c));
+    // A table without record numbers has nothing to find its details by.
+    const QString number =
+        names.contains(kNumber) ? QStringLiteral("h.") + Sql::q(kNumber) : QStringLiteral("NULL");
+    const QString sql =
+        QStringLiteral("SELECT %1, %2 FROM %3 h LEFT JOIN %4 d ON d.%5 = (SELECT MAX(x.%5) FROM %4 x "
+                       "WHERE x.%6 = ? AND x.%7 = %8) WHERE %9 BETWEEN ? AND ? ORDER BY h.rowid")
+            .arg(cols.join(QLatin1Char(',')), printDetailSelect(QStringLiteral("d")), Sql::q(historyTable),
+                 details, Sql::q(QStringLiteral("ID")), table, Sql::q(kNumber), number,
+                 dateExpression(db, QStringLiteral("h.")));
+    return Sql::exec(db, sql, {historyTable, from, to});
 }
 } // namespace
 
@@ -136,14 +181,14 @@ bool anyVoidedWithin(const QSqlDatabase& db, const QString& historyTable, const 
 } // namespace
 
 int ListHistory(const QString& historyTable, const QString& itemTable, const QString& fromDate,
-                const QString& toDate, HistoryListing& list) {
+                const QString& toDate, HistoryListing& list, WhoPrinted whoPrinted) {
     list.clear();
     ListingSink sink(list);
-    return ListHistory(historyTable, itemTable, fromDate, toDate, sink);
+    return ListHistory(historyTable, itemTable, fromDate, toDate, sink, whoPrinted);
 }
 
 int ListHistory(const QString& historyTable, const QString& itemTable, const QString& fromDate,
-                const QString& toDate, HistoryRowSink& sink) {
+                const QString& toDate, HistoryRowSink& sink, WhoPrinted whoPrinted) {
     if (historyTable.isEmpty())
         return 0;
     const auto from = QueryDates::dateNumber(fromDate);
@@ -155,18 +200,23 @@ int ListHistory(const QString& historyTable, const QString& itemTable, const QSt
     const QHash<QString, ItemInfo> items = readItems(db, itemTable);
     ensureDateIndex(db, historyTable);
 
-    QSqlQuery q = Sql::exec(db,
-                            Sql::selectAll(db, historyTable) +
-                                QStringLiteral(" WHERE %1 BETWEEN ? AND ?").arg(dateExpression(db)) +
-                                Sql::naturalOrder(),
-                            {*from, *to});
+    QSqlQuery q = whoPrinted == WhoPrinted::Shown
+                      ? listingWithPrintDetails(db, historyTable, *from, *to)
+                      : Sql::exec(db,
+                                  Sql::selectAll(db, historyTable) +
+                                      QStringLiteral(" WHERE %1 BETWEEN ? AND ?").arg(dateExpression(db)) +
+                                      Sql::naturalOrder(),
+                                  {*from, *to});
     const QSqlRecord record = q.record();
     const int numberField = record.indexOf(kNumber);
     const int dateField = record.indexOf(kDate);
     const int currencyField = record.indexOf(kCurrency);
+    // The print details come last in the record.
+    const int detailsField =
+        whoPrinted == WhoPrinted::Shown ? int(record.count() - printDetailColumns().size()) : record.count();
 
     std::vector<Column> columns;
-    for (int f = 0; f < record.count(); ++f) {
+    for (int f = 0; f < detailsField; ++f) {
         const QString name = record.fieldName(f);
         if (name == kNumber || name == kDate || name == kCurrency)
             continue;
@@ -183,6 +233,8 @@ int ListHistory(const QString& historyTable, const QString& itemTable, const QSt
     QStringList header{QStringLiteral("序号"), kDate};
     for (const Column& c : columns)
         header << c.name;
+    if (whoPrinted == WhoPrinted::Shown)
+        header << printDetailColumns();
 
     const QHash<qint64, VoidedRecords::Mark> voids = VoidedRecords::of(historyTable);
     const bool voidColumns = anyVoidedWithin(
@@ -206,6 +258,11 @@ int ListHistory(const QString& historyTable, const QString& itemTable, const QSt
             // can always be shown.
             row << FormatListValue(ValueList::History, itemType(c.item.type), q.value(c.field).toString(),
                                    c.item.printSuffix, currency, true);
+        for (int f = detailsField; f < record.count(); ++f) {
+            const QString value = q.value(f).toString();
+            // Job 0 is a record made without a print job (recorded from elsewhere).
+            row << (f == detailsField + 3 && value == QLatin1String("0") ? QString() : value);
+        }
         if (voidColumns)
             row << (voidReason.isEmpty() ? QString() : QStringLiteral("作废")) << voidReason;
         sink.row(row, number, voidReason);
@@ -300,6 +357,45 @@ std::optional<HistoryRecord> ReadHistoryRecord(const QString& historyTable, qint
     return r;
 }
 
+namespace {
+// A deleted record as it was, for its audit entry: its stored values, its void and who printed it.
+QString deletedRecordText(const QSqlDatabase& db, const QString& historyTable, qint64 number,
+                          const QHash<qint64, VoidedRecords::Mark>& voids) {
+    QString text = QStringLiteral("第 %1 号").arg(number);
+    QSqlQuery row =
+        Sql::exec(db, Sql::selectAll(db, historyTable) + QStringLiteral(" WHERE %1 = ?").arg(Sql::q(kNumber)),
+                  {number});
+    if (!row.next())
+        return text + QStringLiteral("：没有这条记录");
+    QStringList names;
+    QStringList values;
+    const QSqlRecord fields = row.record();
+    for (int f = 0; f < fields.count(); ++f)
+        if (fields.fieldName(f) != kNumber) {
+            names << fields.fieldName(f);
+            values << row.value(f).toString();
+        }
+    text += QStringLiteral("：") + AuditLog::describeValues(names, values);
+    if (const auto v = voids.constFind(number); v != voids.cend())
+        text += QStringLiteral("；已作废：%1（%2）").arg(v->reason, v->time);
+    QSqlQuery details = Sql::exec(
+        db,
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ? ORDER BY %5 DESC")
+            .arg(printDetailSelect(), Sql::q(PrintReservations::printDetailsTable()),
+                 Sql::q(QStringLiteral("历史文件名")), Sql::q(kNumber), Sql::q(QStringLiteral("ID"))),
+        {historyTable, number});
+    if (details.next()) {
+        QStringList printed;
+        for (int i = 0; i < printDetailColumns().size(); ++i)
+            printed << details.value(i).toString();
+        const QString who = AuditLog::describeValues(printDetailColumns(), printed);
+        if (!who.isEmpty())
+            text += QStringLiteral("；") + who;
+    }
+    return text;
+}
+} // namespace
+
 void DeleteHistoryRows(const QString& historyTable, const QList<qint64>& numbers) {
     if (historyTable.isEmpty() || numbers.isEmpty())
         return;
@@ -307,15 +403,23 @@ void DeleteHistoryRows(const QString& historyTable, const QList<qint64>& numbers
     Sql::Transaction tx(db);
     const QString sql =
         QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(Sql::q(historyTable), Sql::q(kNumber));
+    const QString forgetDetails = QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3 = ?")
+                                      .arg(Sql::q(PrintReservations::printDetailsTable()),
+                                           Sql::q(QStringLiteral("历史文件名")), Sql::q(kNumber));
+    const QHash<qint64, VoidedRecords::Mark> voids = VoidedRecords::of(historyTable);
+    const QString bill = BillStore::billLabelOf(historyTable);
     QSqlQuery del(db);
     if (!del.prepare(sql))
         throw StoreError(QStringLiteral("数据库错误：%1\n%2").arg(del.lastError().text(), sql));
     for (qint64 n : numbers) {
+        // The entry keeps what the record held, so that a deletion can be told in full afterwards.
+        AuditLog::append(QStringLiteral("删除打印记录"), bill, deletedRecordText(db, historyTable, n, voids));
         del.bindValue(0, n);
         if (!del.exec())
             throw StoreError(QStringLiteral("数据库错误：%1\n%2").arg(del.lastError().text(), sql));
+        Sql::exec(db, forgetDetails, {historyTable, n});
     }
-    VoidedRecords::unmark(historyTable, numbers);
+    VoidedRecords::forget(historyTable, numbers);
     tx.commit();
 }
 

@@ -49,8 +49,12 @@ private:
 //
 // A summed value that cannot be added throws HistoryValueError; the rows listed before it stay in
 // `list`, without totals. Store failures throw StoreError.
+//
+// With WhoPrinted::Shown the item columns are followed by who printed each record: "操作员",
+// "计算机", "打印机", "打印任务" and "纸号", empty for records printed before they were kept.
+enum class WhoPrinted { Hidden, Shown };
 int ListHistory(const QString& historyTable, const QString& itemTable, const QString& fromDate,
-                const QString& toDate, HistoryListing& list);
+                const QString& toDate, HistoryListing& list, WhoPrinted whoPrinted = WhoPrinted::Hidden);
 
 // Takes a listing row by row as it is read from the store, so that a listing of any length can be
 // written out without being held: the header before the first row, then every row, then the total
@@ -66,7 +70,7 @@ public:
 // The same listing handed to a sink, with the same rows, columns and totals. A summed value that
 // cannot be added throws HistoryValueError after the rows before it were handed over.
 int ListHistory(const QString& historyTable, const QString& itemTable, const QString& fromDate,
-                const QString& toDate, HistoryRowSink& sink);
+                const QString& toDate, HistoryRowSink& sink, WhoPrinted whoPrinted = WhoPrinted::Hidden);
 
 // One history record as it was stored: the value of each recorded item column by name, and its
 // currency. Nothing when no record has that number.

@@ -2,6 +2,7 @@
 
 #include "platform/SpreadsheetReader.h"
 #include "platform/SpreadsheetWriter.h"
+#include "store/AuditLog.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
@@ -126,6 +127,8 @@ int importSheet(const SheetTexts& sheet, const QString& table, const Layout& lay
     appender.sheet(sheet.sheetName, sheet.rowCount, sheet.columnCount);
     for (int i = 0; i < sheet.rowCount; ++i)
         appender.row(i, i < sheet.rows.size() ? sheet.rows.at(i) : QStringList());
+    AuditLog::append(QStringLiteral("导入资料"), table,
+                     QStringLiteral("工作表“%1”，%2 条记录").arg(sheet.sheetName).arg(appender.added()));
     tx.commit();
     return appender.added();
 }
@@ -135,6 +138,8 @@ int importFile(const QString& path, const QString& table, const Layout& layout, 
     Sql::Transaction tx(Database::get(Db::Bill));
     RecordAppender appender(table, layout, progress);
     SpreadsheetReader::readRows(path, appender, options);
+    AuditLog::append(QStringLiteral("导入资料"), table,
+                     QStringLiteral("文件 %1，%2 条记录").arg(path).arg(appender.added()));
     tx.commit();
     return appender.added();
 }

@@ -1,6 +1,7 @@
 #include "reference/ReferenceTable.h"
 
 #include "reference/TableChangedError.h"
+#include "store/AuditLog.h"
 #include "store/Database.h"
 #include "store/Sql.h"
 
@@ -99,6 +100,7 @@ qint64 ReferenceTable::append(const QStringList& columns, const QStringList& val
     for (int i = 0; i < columns.size(); ++i)
         bound << textValue(values, i);
     const qint64 id = Sql::insertRowReturning(db, m_table, columns, bound);
+    AuditLog::append(QStringLiteral("新增资料"), m_table, AuditLog::describeValues(columns, values));
     tx.commit();
     return id;
 }
@@ -132,6 +134,7 @@ bool ReferenceTable::replaceAt(int position, qint64 rowId, const QStringList& co
     const qint64 id = checkedRowId(position, rowId);
     if (id < 0)
         return false;
+    const QStringList before = recordWithId(id, columns).values;
     QStringList sets;
     QVariantList bound;
     for (int i = 0; i < columns.size(); ++i) {
@@ -147,6 +150,12 @@ bool ReferenceTable::replaceAt(int position, qint64 rowId, const QStringList& co
         bound);
     if (update.numRowsAffected() != 1)
         throw TableChangedError(m_table);
+    QStringList changes;
+    for (int i = 0; i < columns.size(); ++i)
+        if (before.value(i) != values.value(i))
+            changes << QStringLiteral("%1：%2 → %3").arg(columns.at(i), before.value(i), values.value(i));
+    if (!changes.isEmpty())
+        AuditLog::append(QStringLiteral("修改资料"), m_table, changes.join(QStringLiteral("，")));
     tx.commit();
     return true;
 }
@@ -158,12 +167,15 @@ bool ReferenceTable::removeAt(int position, qint64 rowId, const QStringList& lis
     const qint64 id = checkedRowId(position, rowId);
     if (id < 0)
         return false;
+    const QStringList fields = fieldNames();
+    const QStringList removed = recordWithId(id, fields).values;
     QVariantList bound{id};
     const QString condition = stillListed(listedColumns, listedValues, bound);
     const QSqlQuery removal =
         Sql::exec(db, QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(q(m_table)) + condition, bound);
     if (removal.numRowsAffected() != 1)
         throw TableChangedError(m_table);
+    AuditLog::append(QStringLiteral("删除资料"), m_table, AuditLog::describeValues(fields, removed));
     tx.commit();
     return true;
 }

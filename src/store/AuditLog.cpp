@@ -1,5 +1,6 @@
 #include "store/AuditLog.h"
 
+#include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "store/Database.h"
 #include "store/Dialect.h"
@@ -8,6 +9,8 @@
 #include <QCryptographicHash>
 #include <QSqlQuery>
 #include <QSysInfo>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -79,25 +82,62 @@ QString computerName() {
 }
 
 void append(const QString& action, const QString& object, const QString& details) {
-    Sql::Transaction tx(db());
+    appendTo(db(), action, object, details);
+}
+
+void appendTo(const QSqlDatabase& db, const QString& action, const QString& object, const QString& details) {
+    Sql::Transaction tx(db);
     // One writer at a time extends the chain.
-    Dialect::lockForNumbering(db(), table());
+    Dialect::lockForNumbering(db, table());
     QSqlQuery last = Sql::exec(
-        db(),
+        db,
         QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1 DESC LIMIT 1").arg(q(kId), q(kHash), q(table())));
     Entry e;
     e.id = last.next() ? last.value(0).toLongLong() + 1 : 1;
     const QString previous = last.isValid() ? last.value(1).toString() : QString();
-    e.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    e.time = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     e.operatorName = operatorName();
     e.computer = computerName();
     e.action = action;
     e.object = object;
     e.details = details;
     e.hash = chained(previous, e);
-    Sql::insertRow(db(), table(), QStringList{kId} + kFields + QStringList{kHash},
+    Sql::insertRow(db, table(), QStringList{kId} + kFields + QStringList{kHash},
                    {e.id, e.time, e.operatorName, e.computer, e.action, e.object, e.details, e.hash});
     tx.commit();
+}
+
+bool changeSetting(const QString& object, const QString& details, const std::function<bool()>& write,
+                   const std::function<void()>& undo) {
+    Sql::Transaction tx(db());
+    append(QStringLiteral("更改设置"), object, details);
+    if (!write())
+        return false;
+    try {
+        tx.commit();
+    } catch (...) {
+        undo();
+        throw;
+    }
+    return true;
+}
+
+bool setSetting(const QString& key, const QString& value, const QString& label) {
+    const QString before = Settings::value(key);
+    if (before == value)
+        return true;
+    const auto shown = [](const QString& v) { return v.isEmpty() ? QStringLiteral("（空）") : v; };
+    return changeSetting(
+        label, QStringLiteral("%1 → %2").arg(shown(before), shown(value)),
+        [&] { return Settings::setValue(key, value); }, [&] { Settings::setValue(key, before); });
+}
+
+QString describeValues(const QStringList& names, const QStringList& values) {
+    QStringList parts;
+    for (qsizetype i = 0; i < names.size() && i < values.size(); ++i)
+        if (!values.at(i).isEmpty())
+            parts << names.at(i) + QLatin1Char('=') + values.at(i);
+    return parts.join(QStringLiteral("，"));
 }
 
 QList<Entry> entries(const QString& fromDay, const QString& toDay) {
@@ -112,6 +152,25 @@ QList<Entry> entries(const QString& fromDay, const QString& toDay) {
     while (rows.next())
         list << entryOf(rows);
     return list;
+}
+
+namespace {
+QStringList distinct(const QString& column) {
+    QSqlQuery rows = Sql::exec(db(), QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(q(column), q(table())));
+    QStringList values;
+    while (rows.next())
+        values << rows.value(0).toString();
+    std::sort(values.begin(), values.end());
+    return values;
+}
+} // namespace
+
+QStringList actions() {
+    return distinct(kFields.at(3));
+}
+
+QStringList operators() {
+    return distinct(kFields.at(1));
 }
 
 std::optional<Entry> firstBroken() {

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/RegularFile.h"
+#include "store/AuditLog.h"
 #include "store/ColumnNames.h"
 #include "store/Database.h"
 #include "store/Dialect.h"
@@ -18,6 +19,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 using Sql::q;
@@ -26,6 +28,36 @@ namespace {
 // The reservations of prints in flight (kept by the printing code), which name bills by their
 // history tables.
 const QString kReservationTable = QStringLiteral("打印预留");
+// Who printed each history record (kept by the printing code, by history table and number).
+const QString kPrintDetailsTable = QStringLiteral("打印经过");
+
+// What a save changed in a bill's table, row by row and column by column ("项目“金额” 横向位置：120 → 125"),
+// for its audit entry; pictures are left out.
+QStringList rowChanges(const QStringList& columns, const QList<QVariantList>& before,
+                       const QList<QVariantList>& after, const std::function<QString(int)>& rowName) {
+    QStringList changes;
+    const auto text = [](const QVariant& v) {
+        return v.typeId() == QMetaType::QByteArray ? QString() : v.toString();
+    };
+    for (int r = 0; r < before.size() && r < after.size(); ++r)
+        for (int c = 0; c < columns.size(); ++c) {
+            const QString was = text(before.at(r).value(c));
+            const QString now = text(after.at(r).value(c));
+            if (was != now)
+                changes << QStringLiteral("%1 %2：%3 → %4").arg(rowName(r), columns.at(c), was, now);
+        }
+    if (after.size() != before.size())
+        changes << QStringLiteral("行数：%1 → %2").arg(before.size()).arg(after.size());
+    return changes;
+}
+
+// "打印记录 12 条" of a bill about to go, for its audit entry.
+QString historyCountText(const QSqlDatabase& db, const MainItemFlag& entry) {
+    const int n = !entry.historyTable.isEmpty() && Sql::tableExists(db, entry.historyTable)
+                      ? Sql::rowCount(db, entry.historyTable)
+                      : 0;
+    return QStringLiteral("打印记录 %1 条").arg(n);
+}
 
 // Fetches a picture of the shared store into the picture folder; the folder keeps what it had
 // when the store does not hold the picture or cannot be read.
@@ -306,12 +338,50 @@ MainItemFlag BillStore::createBillFromWorkingTemplate(int typeIndex, const QStri
 }
 
 void BillStore::setPlacement(const MainItemFlag& entry, Placement placement) {
+    Sql::Transaction tx(bill());
+    const QVariant before =
+        Sql::scalar(bill(),
+                    QStringLiteral("SELECT %1 FROM %2 WHERE \"票据类型\"=? AND \"票据名称\"=?")
+                        .arg(q(placementColumn()), q(masterTable())),
+                    {entry.typeIndex, entry.billName});
     QSqlQuery query = Sql::exec(bill(),
                                 QStringLiteral("UPDATE %1 SET %2=? WHERE \"票据类型\"=? AND \"票据名称\"=?")
                                     .arg(q(masterTable()), q(placementColumn())),
                                 {Placements::stored(placement), entry.typeIndex, entry.billName});
     if (query.numRowsAffected() == 0)
         throw StoreError(QStringLiteral("没有票据“%1”").arg(entry.billName));
+    const Placement old = Placements::fromStored(before.toInt());
+    if (old != placement)
+        AuditLog::append(QStringLiteral("更改定位方式"), billLabel(entry),
+                         QStringLiteral("%1 → %2").arg(Placements::text(old), Placements::text(placement)));
+    tx.commit();
+}
+
+QString BillStore::billLabel(const MainItemFlag& entry) {
+    if (!Sql::tableExists(bill(), typeTable()))
+        return entry.billName;
+    const QString type = Sql::scalar(bill(),
+                                     QStringLiteral("SELECT \"类型名称\" FROM %1").arg(q(typeTable())) +
+                                         Sql::naturalOrder() + QStringLiteral(" LIMIT 1 OFFSET ?"),
+                                     {entry.typeIndex})
+                             .toString()
+                             .trimmed();
+    return type.isEmpty() ? entry.billName : type + QLatin1Char('/') + entry.billName;
+}
+
+QString BillStore::billLabelOf(const QString& historyTable) {
+    QSqlQuery query =
+        Sql::exec(bill(),
+                  QStringLiteral("SELECT \"票据类型\", \"票据名称\" FROM %1 WHERE \"历史文件名\"=?")
+                          .arg(q(masterTable())) +
+                      Sql::naturalOrder() + QStringLiteral(" LIMIT 1"),
+                  {historyTable});
+    if (!query.next())
+        return historyTable;
+    MainItemFlag entry;
+    entry.typeIndex = query.value(0).toInt();
+    entry.billName = query.value(1).toString();
+    return billLabel(entry);
 }
 
 void BillStore::deleteBillTables(const MainItemFlag& entry) {
@@ -322,9 +392,10 @@ void BillStore::deleteBillTables(const MainItemFlag& entry) {
         dropIfExists(db, t);
     // The voids went with the history they marked, and so do the prints' reservations.
     VoidedRecords::forgetBill(entry.historyTable);
-    if (Sql::tableExists(db, kReservationTable))
-        Sql::exec(db, QStringLiteral("DELETE FROM %1 WHERE \"历史文件名\" = ?").arg(q(kReservationTable)),
-                  {entry.historyTable});
+    for (const QString& t : {kReservationTable, kPrintDetailsTable})
+        if (Sql::tableExists(db, t))
+            Sql::exec(db, QStringLiteral("DELETE FROM %1 WHERE \"历史文件名\" = ?").arg(q(t)),
+                      {entry.historyTable});
 }
 
 QString BillStore::storedPicturePath(const MainItemFlag& entry) const {
@@ -350,6 +421,7 @@ int BillStore::deleteBill(const MainItemFlag& entry) {
                         {entry.typeIndex, entry.billName});
         if (rowid.isValid())
             Sql::exec(db, QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(q(masterTable())), {rowid});
+        AuditLog::append(QStringLiteral("删除票据"), billLabel(entry), historyCountText(db, entry));
         picture = storedPicturePath(entry);
         forgetSharedPicture(db, picture);
         deleteBillTables(entry);
@@ -408,11 +480,24 @@ void BillStore::storeWorkingTemplate(const MainItemFlag& entry) {
     QSqlDatabase db = bill();
     QSqlDatabase def = define();
     Sql::Transaction tx(db);
+    const QList<QVariantList> pageBefore = Sql::allRows(db, entry.typeTable);
+    const QList<QVariantList> itemsBefore = Sql::allRows(db, entry.itemTable);
     Sql::emptyTable(db, entry.typeTable);
     Sql::copyAllRows(def, workingPageTable(), db, entry.typeTable);
     sharePicture(db, storedPicturePath(entry));
     Sql::emptyTable(db, entry.itemTable);
     Sql::copyAllRows(def, workingItemTable(), db, entry.itemTable);
+    const QStringList pageColumns = Sql::columnNames(db, entry.typeTable);
+    const QStringList itemColumns = Sql::columnNames(db, entry.itemTable);
+    QStringList changes = rowChanges(pageColumns, pageBefore, Sql::allRows(db, entry.typeTable),
+                                     [](int) { return QStringLiteral("页面"); });
+    const QList<QVariantList> itemsAfter = Sql::allRows(db, entry.itemTable);
+    const qsizetype nameColumn = itemColumns.indexOf(QStringLiteral("设置项目名称"));
+    changes += rowChanges(itemColumns, itemsBefore, itemsAfter, [&](int row) {
+        return QStringLiteral("项目“%1”").arg(itemsAfter.at(row).value(nameColumn).toString());
+    });
+    AuditLog::append(QStringLiteral("保存位置调整"), billLabel(entry),
+                     changes.isEmpty() ? QStringLiteral("没有改动") : changes.join(QStringLiteral("；")));
     tx.commit();
 }
 
@@ -430,9 +515,17 @@ void BillStore::clearStore() {
         }
         for (const QString& t : referenceTables())
             Sql::emptyTable(db, t);
-        for (const QString& t : {VoidedRecords::table(), kReservationTable})
+        for (const QString& t : {VoidedRecords::table(), kReservationTable, kPrintDetailsTable})
             if (Sql::tableExists(db, t))
                 Sql::emptyTable(db, t);
+        QStringList names;
+        for (const MainItemFlag& e : entries)
+            names << billLabel(e);
+        AuditLog::append(QStringLiteral("清空数据库"), QString(),
+                         names.isEmpty() ? QStringLiteral("没有票据")
+                                         : QStringLiteral("删除票据 %1 张：%2")
+                                               .arg(names.size())
+                                               .arg(names.join(QStringLiteral("，"))));
         dropIfExists(db, typeTable());
         if (Dialect::isPostgres(db))
             Sql::emptyTable(db, pictureTable());

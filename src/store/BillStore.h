@@ -65,6 +65,10 @@ public:
     // The bill's master-control row, five tables and type count in one transaction, then its
     // picture file. Returns the type's previous bill count.
     int deleteBill(const MainItemFlag& entry);
+    // "支票/转帐支票": the bill as the operator knows it, for the audit log; the history table's
+    // name for a bill the store does not hold.
+    static QString billLabel(const MainItemFlag& entry);
+    static QString billLabelOf(const QString& historyTable);
     // Path of the bill's picture as stored in its page-parameter table ("图象数据格式").
     QString storedPicturePath(const MainItemFlag& entry) const;
 

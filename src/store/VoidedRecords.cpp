@@ -1,6 +1,7 @@
 #include "store/VoidedRecords.h"
 
 #include "store/AuditLog.h"
+#include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
@@ -60,7 +61,7 @@ void mark(const QString& historyTable, const QList<qint64>& numbers, const QStri
                 {historyTable, n, reason.trimmed(), moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
             setLeafState(db, historyTable, n, QStringLiteral("已开出"), QStringLiteral("作废"),
                          reason.trimmed());
-            AuditLog::append(QStringLiteral("作废"), historyTable,
+            AuditLog::append(QStringLiteral("作废"), BillStore::billLabelOf(historyTable),
                              QStringLiteral("第 %1 号：%2").arg(n).arg(reason.trimmed()));
         }
     tx.commit();
@@ -76,7 +77,8 @@ void unmark(const QString& historyTable, const QList<qint64>& numbers) {
                                             {historyTable, n});
         if (removed.numRowsAffected() > 0) {
             setLeafState(db, historyTable, n, QStringLiteral("作废"), QStringLiteral("已开出"), QString());
-            AuditLog::append(QStringLiteral("取消作废"), historyTable, QStringLiteral("第 %1 号").arg(n));
+            AuditLog::append(QStringLiteral("取消作废"), BillStore::billLabelOf(historyTable),
+                             QStringLiteral("第 %1 号").arg(n));
         }
     }
     tx.commit();
@@ -86,6 +88,21 @@ void forgetBill(const QString& historyTable) {
     Sql::exec(Database::get(Db::Bill),
               QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(Sql::q(table()), Sql::q(kBill)),
               {historyTable});
+}
+
+} // namespace VoidedRecords
+
+namespace VoidedRecords {
+
+void forget(const QString& historyTable, const QList<qint64>& numbers) {
+    const QSqlDatabase db = Database::get(Db::Bill);
+    Sql::Transaction tx(db);
+    for (qint64 n : numbers)
+        Sql::exec(db,
+                  QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3 = ?")
+                      .arg(Sql::q(table()), Sql::q(kBill), Sql::q(kNumber)),
+                  {historyTable, n});
+    tx.commit();
 }
 
 } // namespace VoidedRecords

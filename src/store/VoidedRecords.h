@@ -26,7 +26,9 @@ QHash<qint64, Mark> of(const QString& historyTable);
 void mark(const QString& historyTable, const QList<qint64>& numbers, const QString& reason,
           const QDateTime& moment);
 void unmark(const QString& historyTable, const QList<qint64>& numbers);
-// Every void of a bill (its deletion) or of some of its records (their deletion).
+// Every void of a bill (its deletion) or of some of its records (their deletion); the leaves
+// stay as they are, since the paper was spoiled all the same.
 void forgetBill(const QString& historyTable);
+void forget(const QString& historyTable, const QList<qint64>& numbers);
 
 } // namespace VoidedRecords

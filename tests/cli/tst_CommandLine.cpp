@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QtTest>
 
 #include <memory>
@@ -390,6 +391,17 @@ void TestCommandLine::printerRunRecordsConsecutiveNumbers() {
     QCOMPARE(lines.at(2).split(QLatin1Char('\t')).at(amount), u8("￥250.50"));
     QVERIFY2(lines.at(3).startsWith(u8("合计")) && lines.at(3).contains(QStringLiteral("350.50")),
              qPrintable(h.out));
+    // Who printed each record, where and on which printer and job, follows the items.
+    const int printedBy = int(header.indexOf(u8("操作员")));
+    QCOMPARE(header.mid(printedBy, 5),
+             (QStringList{u8("操作员"), u8("计算机"), u8("打印机"), u8("打印任务"), u8("纸号")}));
+    for (int row = 1; row <= 2; ++row) {
+        const QStringList cells = lines.at(row).split(QLatin1Char('\t'));
+        QVERIFY2(!cells.at(printedBy).isEmpty() && cells.at(printedBy + 1) == QSysInfo::machineHostName() &&
+                     cells.at(printedBy + 2) == QStringLiteral("BillPDF") &&
+                     cells.at(printedBy + 3).toInt() > 0,
+                 qPrintable(lines.at(row)));
+    }
 
     // The query's export is the same list.
     const QString xlsx = m_files.filePath(QStringLiteral("query.xlsx"));

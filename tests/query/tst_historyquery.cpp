@@ -3,7 +3,9 @@
 #include "query/QueryDates.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
+#include "store/Schema.h"
 #include "store/Sql.h"
+#include "store/VoidedRecords.h"
 #include "support/StoreFixtures.h"
 #include "support/TempAppFolder.h"
 
@@ -165,6 +167,54 @@ private slots:
         DeleteHistoryRows(m_bill.historyTable, list.numbers);
         ListHistory(m_bill.historyTable, m_bill.itemTable, "20000101", "20991231", list);
         QCOMPARE(list.numbers, (QList<qint64>{1, 4}));
+    }
+
+    // Who printed a record follows its items: from the print details of its number (the latest
+    // when a number was recorded twice), empty for a record printed before they were kept, as
+    // every record of a store made before has them.
+    void whoPrintedFollowsTheItems() {
+        print({"2015-01-05", 0, "100", ""});
+        print({"2015-01-06", 0, "200", ""});
+        print({"2015-01-07", 0, "300", ""});
+        const QSqlDatabase db = Database::get(Db::Bill);
+        const auto printed = [&](int number, const QString& who, int job, const QString& leaf) {
+            Sql::insertRow(db, QStringLiteral("打印经过"),
+                           {"历史文件名", "HistoryNumber", "操作员", "计算机", "打印机", "打印任务", "纸号"},
+                           {m_bill.historyTable, number, who, QStringLiteral("desk1"),
+                            QStringLiteral("BillPDF"), job, leaf});
+        };
+        printed(1, QStringLiteral("张三"), 7, QStringLiteral("00012001"));
+        printed(3, QStringLiteral("旧的"), 8, QString());
+        printed(3, QStringLiteral("李四"), 0, QString());
+        // Another bill's record of the same number is not this one's.
+        Sql::insertRow(db, QStringLiteral("打印经过"), {"历史文件名", "HistoryNumber", "操作员"},
+                       {QStringLiteral("H99His"), 2, QStringLiteral("别人")});
+        VoidedRecords::mark(m_bill.historyTable, {2}, QStringLiteral("卡纸"), QDateTime::currentDateTime());
+
+        HistoryListing list;
+        QCOMPARE(ListHistory(m_bill.historyTable, m_bill.itemTable, "20150101", "20150131", list,
+                             WhoPrinted::Shown),
+                 3);
+        QCOMPARE(list.header, (QStringList{"序号", "打印日期", "金额", "数量", "收款人", "操作员", "计算机",
+                                           "打印机", "打印任务", "纸号", "作废", "作废原因"}));
+        QCOMPARE(list.rows.at(0).mid(5), (QStringList{"张三", "desk1", "BillPDF", "7", "00012001", "", ""}));
+        QCOMPARE(list.rows.at(1).mid(5), (QStringList{"", "", "", "", "", "作废", "卡纸"}));
+        QCOMPARE(list.rows.at(2).mid(5), (QStringList{"李四", "desk1", "BillPDF", "", "", "", ""}));
+        QCOMPARE(list.totals.at(0).size(), list.header.size());
+        QCOMPARE(list.totals.at(0).at(2), QStringLiteral("￥400.00"));
+        // Hidden, the listing is the one it always was.
+        ListHistory(m_bill.historyTable, m_bill.itemTable, "20150101", "20150131", list);
+        QCOMPARE(list.header,
+                 (QStringList{"序号", "打印日期", "金额", "数量", "收款人", "作废", "作废原因"}));
+
+        // A store made before the details were kept gains their table at start, empty.
+        Sql::dropTable(db, QStringLiteral("打印经过"));
+        Database::closeThreadConnections();
+        Schema::ensureDatabases();
+        ListHistory(m_bill.historyTable, m_bill.itemTable, "20150101", "20150131", list, WhoPrinted::Shown);
+        QCOMPARE(list.rows.size(), 3);
+        for (const QStringList& row : list.rows)
+            QCOMPARE(row.mid(5, 5), QStringList(5));
     }
 
     void billWithoutHistoryTableListsNothing() {

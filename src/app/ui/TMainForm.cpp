@@ -208,6 +208,7 @@ void TMainForm::createMenus() {
     importBillAction = action(QStringLiteral("导入票据"), &TMainForm::importBill);
     designBillAction = action(QStringLiteral("设计票据"), &TMainForm::designBill);
     queryAction = action(QStringLiteral("查询统计"), &TMainForm::queryHistory);
+    auditLogAction = action(QStringLiteral("审计日志"), &TMainForm::showAuditLog);
     ownAccountsAction = action(QStringLiteral("本单位帐户"), &TMainForm::manageOwnAccounts);
     businessUnitsAction = action(QStringLiteral("往来业务单位帐户"), &TMainForm::manageBusinessUnits);
     purposesAction = action(QStringLiteral("用途信息"), &TMainForm::managePurposes);
@@ -231,7 +232,7 @@ void TMainForm::createMenus() {
             bills->addAction(a);
 
     // menu: "信息管理" — 本单位帐户, 往来业务单位帐户, 用途信息, 联系人 | 选择打印机, 打印机校准, 系统设置 |
-    // 查询统计
+    // 查询统计, 审计日志
     QMenu* info = menuBar()->addMenu(QStringLiteral("信息管理"));
     informationMenu = new QMenu(this);
     for (QAction* a : {ownAccountsAction, businessUnitsAction, purposesAction, contactsAction})
@@ -249,6 +250,7 @@ void TMainForm::createMenus() {
         info->addSeparator();
         info->addAction(queryAction);
     }
+    info->addAction(auditLogAction);
     if (bills->isEmpty())
         bills->menuAction()->setVisible(false);
 

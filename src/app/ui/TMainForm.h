@@ -85,6 +85,7 @@ public:
     QAction* databaseSettingsAction = nullptr;  // "数据库设置"
     QAction* systemSettingsAction = nullptr;    // "系统设置"
     QAction* queryAction = nullptr;             // "查询统计"
+    QAction* auditLogAction = nullptr;          // "审计日志"
     QAction* helpAction = nullptr;              // "帮助"
     QAction* aboutAction = nullptr;             // "关于"
     QAction* issueBillAction = nullptr;         // menu "票据": "开票", Enter on the bill list
@@ -110,6 +111,7 @@ public:
     void importBill();        // a bill definition file
     void designBill();
     void queryHistory(); // the print history
+    void showAuditLog(); // the audit log, read-only
     void manageOwnAccounts();
     void manageBusinessUnits();
     void managePurposes();

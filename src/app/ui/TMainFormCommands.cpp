@@ -16,6 +16,7 @@
 #include "platform/Printing.h"
 #include "platform/Settings.h"
 #include "platform/ui/Prompter.h"
+#include "query/ui/TAuditLogForm.h"
 #include "query/ui/TQueryForm.h"
 #include "reference/ui/TBussAccountForm.h"
 #include "reference/ui/TLinkManForm.h"
@@ -122,6 +123,11 @@ void TMainForm::importSampleBill() {
 
 void TMainForm::queryHistory() {
     TQueryForm form(m_store, this);
+    form.exec();
+}
+
+void TMainForm::showAuditLog() {
+    TAuditLogForm form(this);
     form.exec();
 }
 

@@ -248,7 +248,10 @@ void TPrinterCalibrationForm::computeOffset() {
 void TPrinterCalibrationForm::saveOffset() {
     if (!m_computed)
         return;
-    if (!Settings::setPrinterOffset(printer(), *m_computed)) {
+    bool written = false;
+    if (!guarded(this, [&] { written = PrinterCalibration::save(printer(), *m_computed); }))
+        return;
+    if (!written) {
         Prompter::instance().error(this, QStringLiteral("无法保存打印机校准：设置文件不能写入。"));
         return;
     }
@@ -261,7 +264,8 @@ void TPrinterCalibrationForm::clearOffset() {
         return;
     if (!Prompter::instance().question(this, QStringLiteral("清除打印机“%1”的校准吗？").arg(printer())))
         return;
-    if (!Settings::setPrinterOffset(printer(), {}))
+    bool written = false;
+    if (guarded(this, [&] { written = PrinterCalibration::save(printer(), {}); }) && !written)
         Prompter::instance().error(this, QStringLiteral("无法保存打印机校准：设置文件不能写入。"));
     showSavedOffset();
 }

@@ -1,6 +1,8 @@
 #include "app/ui/TSltPrinterForm.h"
 
 #include "platform/Settings.h"
+#include "platform/ui/Prompter.h"
+#include "store/AuditLog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,7 +47,10 @@ void TSltPrinterForm::tickMakeDefault() {
 
 void TSltPrinterForm::confirm() {
     if (makeDefaultCheck->isChecked() && printerSelector->currentIndex() >= 0)
-        Settings::setValue(QStringLiteral("Printer"), printerSelector->currentText());
+        guarded(this, [this] {
+            AuditLog::setSetting(QStringLiteral("Printer"), printerSelector->currentText(),
+                                 QStringLiteral("默认打印机"));
+        });
     accept();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Settings.h"
 #include "platform/ui/Prompter.h"
+#include "store/AuditLog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -36,6 +37,16 @@ TSystemSettingsForm::TSystemSettingsForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TSystemSettingsForm::saveSettings() {
-    if (!Settings::setConfirmAfterPrint(confirmPrintBox->isChecked()))
+    const bool on = confirmPrintBox->isChecked();
+    if (Settings::confirmAfterPrint() == on)
+        return;
+    bool written = false;
+    const bool logged = guarded(this, [&] {
+        written = AuditLog::changeSetting(
+            QStringLiteral("系统设置：打印后确认"),
+            on ? QStringLiteral("不确认 → 确认") : QStringLiteral("确认 → 不确认"),
+            [&] { return Settings::setConfirmAfterPrint(on); }, [&] { Settings::setConfirmAfterPrint(!on); });
+    });
+    if (logged && !written)
         Prompter::instance().error(this, QStringLiteral("设置无法保存：%1").arg(Settings::file()));
 }

@@ -108,14 +108,11 @@ void BillPrintCommands::printWith(const PrintJobSetup& setup) {
             print.extras.confirm = [this, &setup](int jobId) {
                 return confirmPrinted(setup.printerName, jobId);
             };
-        if (m_replaces)
-            print.extras.alsoRecord = [this] {
-                VoidedRecords::mark(m_filling.entry.historyTable, {*m_replaces}, QStringLiteral("重打"),
-                                    Clock::now());
-            };
+        print.extras.reprintOf = m_reprintOf;
+        print.extras.voidReprinted = m_voidReprinted;
         const PrintOutcome outcome = PrintFilledBill(print, setup);
         if (outcome.kind == PrintOutcome::Recorded)
-            m_replaces.reset();
+            m_reprintOf.reset();
         if (outcome.kind == PrintOutcome::PrintedUnrecorded)
             m_refreshPreBills();
         if (outcome.kind != PrintOutcome::Recorded && outcome.kind != PrintOutcome::NotConfirmed)

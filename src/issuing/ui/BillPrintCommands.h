@@ -19,8 +19,12 @@ public:
     // it may throw StoreError.
     BillPrintCommands(QWidget* window, BillInFilling& filling, std::function<void()> refreshPreBills);
 
-    // The next print also voids that history record, in the same transaction (重打).
-    void setReplaces(std::optional<qint64> replaces) { m_replaces = replaces; }
+    // The next print is a reprint (重打) of that history record; with voidOriginal it also voids the
+    // record, in the same transaction.
+    void setReprintOf(std::optional<qint64> original, bool voidOriginal) {
+        m_reprintOf = original;
+        m_voidReprinted = voidOriginal;
+    }
     // Where the state of the last job is shown ("打印任务 12：排队"), as the printer reports it.
     void setStatusShown(std::function<void(const QString&)> show) { m_showStatus = std::move(show); }
 
@@ -51,7 +55,8 @@ private:
     QWidget* m_window;
     BillInFilling& m_filling;
     std::function<void()> m_refreshPreBills;
-    std::optional<qint64> m_replaces;
+    std::optional<qint64> m_reprintOf;
+    bool m_voidReprinted = false;
     std::function<void(const QString&)> m_showStatus;
     int m_latestJob = 0;
     // A job the operator already judged after it left the queue is not asked about again.

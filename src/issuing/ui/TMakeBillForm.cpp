@@ -232,9 +232,9 @@ void TMakeBillForm::loadBill() {
 }
 
 void TMakeBillForm::setReprint(const QHash<QString, QString>& values, int currency,
-                               std::optional<qint64> replaces) {
+                               std::optional<qint64> original, bool voidOriginal) {
     m_reprint = Reprint{values, currency};
-    m_commands->setReplaces(replaces);
+    m_commands->setReprintOf(original, voidOriginal);
 }
 
 void TMakeBillForm::setCorrecting(bool correcting) {

@@ -34,9 +34,10 @@ public:
     // type name. Then show() or exec().
     void setBill(const MainItemFlag& entry, const QStringList& typeNames);
     // Opens with a history record's values and currency instead of the defaults (重打); the
-    // numbers still go on from the last print. With `replaces`, the print that follows also voids
-    // that history record, in the same transaction.
-    void setReprint(const QHash<QString, QString>& values, int currency, std::optional<qint64> replaces);
+    // numbers still go on from the last print. With `original`, the print that follows is logged
+    // as its reprint and, with voidOriginal, voids that history record in the same transaction.
+    void setReprint(const QHash<QString, QString>& values, int currency, std::optional<qint64> original,
+                    bool voidOriginal = false);
     // For correcting a row of a batch: the window fills and shows, but prints and keeps nothing;
     // what it holds when closed is the correction.
     void setCorrecting(bool correcting);

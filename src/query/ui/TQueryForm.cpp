@@ -14,6 +14,7 @@
 #include "store/BillStore.h"
 #include "store/VoidedRecords.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -89,6 +90,9 @@ TQueryForm::TQueryForm(BillStore& store, QWidget* parent) : QDialog(parent), m_s
     printCountEdit->setReadOnly(true);
     printCountEdit->setAlignment(Qt::AlignRight);
     printCountEdit->setFixedWidth(80);
+    whoPrintedBox = new QCheckBox(QStringLiteral("显示打印经过"), this);
+    whoPrintedBox->setToolTip(QStringLiteral("在票据的项目之后列出操作员、计算机、打印机、打印任务和纸号"));
+    whoPrintedBox->setFocusPolicy(Qt::NoFocus);
     listButton = commandButton(QStringLiteral("查 询"), this);
     exportButton = commandButton(QStringLiteral("导出 Excel"), this);
     deleteButton = commandButton(QStringLiteral("删 除"), this);
@@ -107,6 +111,7 @@ TQueryForm::TQueryForm(BillStore& store, QWidget* parent) : QDialog(parent), m_s
     panel->addWidget(toDateEdit);
     panel->addWidget(new QLabel(QStringLiteral("打印张数"), this));
     panel->addWidget(printCountEdit);
+    panel->addWidget(whoPrintedBox);
     panel->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -136,6 +141,10 @@ TQueryForm::TQueryForm(BillStore& store, QWidget* parent) : QDialog(parent), m_s
     connect(fromDateEdit, &QLineEdit::textChanged, this, &TQueryForm::fromDateChanged);
     connect(toDateEdit, &QLineEdit::textChanged, this, &TQueryForm::toDateChanged);
     connect(listButton, &QPushButton::clicked, this, &TQueryForm::listRecords);
+    connect(whoPrintedBox, &QCheckBox::toggled, this, [this] {
+        if (m_listed > 0)
+            listRecords();
+    });
     connect(exportButton, &QPushButton::clicked, this, &TQueryForm::exportRecords);
     connect(deleteButton, &QPushButton::clicked, this, &TQueryForm::deleteListed);
     connect(exitButton, &QPushButton::clicked, this, &TQueryForm::leave);
@@ -268,7 +277,8 @@ void TQueryForm::listRecords() {
     const QString from = QueryDates::digits(fromDateEdit->displayText());
     const QString to = QueryDates::digits(toDateEdit->displayText());
     try {
-        m_listed = ListHistory(m_historyTable, m_itemTable, from, to, m_listing);
+        m_listed = ListHistory(m_historyTable, m_itemTable, from, to, m_listing,
+                               whoPrintedBox->isChecked() ? WhoPrinted::Shown : WhoPrinted::Hidden);
     } catch (const HistoryValueError& e) {
         // The rows listed before the value stay on show, without totals; nothing counts as listed.
         m_model->setRows(m_listing.header, m_listing.rows);
@@ -390,16 +400,15 @@ void TQueryForm::reprintRecord() {
     std::optional<HistoryRecord> record;
     if (!guarded(this, [&] { record = ReadHistoryRecord(m_historyTable, number); }) || !record)
         return;
-    std::optional<qint64> replaces;
-    if (!m_listing.isVoided(rows.constFirst()) &&
-        Prompter::instance().question(this, QStringLiteral("同时作废原记录（序号 %1）吗 ？").arg(number)))
-        replaces = number;
+    const bool voidOriginal =
+        !m_listing.isVoided(rows.constFirst()) &&
+        Prompter::instance().question(this, QStringLiteral("同时作废原记录（序号 %1）吗 ？").arg(number));
     const MainItemFlag entry = m_entry;
     if (!guarded(this, [&] { m_store.loadWorkingTemplate(entry); }))
         return;
     TMakeBillForm form(this);
     form.setBill(entry, m_store.typeNames());
-    form.setReprint(record->values, record->currency, replaces);
+    form.setReprint(record->values, record->currency, number, voidOriginal);
     form.exec();
     listRecords();
 }

@@ -7,6 +7,7 @@
 
 class BillStore;
 class HistoryListModel;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -26,6 +27,7 @@ public:
     QLineEdit* fromDateEdit = nullptr;   // "打印日期从"
     QLineEdit* toDateEdit = nullptr;     // "至"
     QLineEdit* printCountEdit = nullptr; // "打印张数"
+    QCheckBox* whoPrintedBox = nullptr;  // "显示打印经过": operator, computer, printer, job, leaf
     QTableView* historyList = nullptr;
     QPushButton* listButton = nullptr;    // "查 询"
     QPushButton* exportButton = nullptr;  // "导出 Excel"

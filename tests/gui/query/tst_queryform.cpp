@@ -13,6 +13,7 @@
 #include "support/ui/GridInput.h"
 #include "support/ui/ScriptedPrompter.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -125,6 +126,36 @@ private slots:
         for (int c = 0; c < m->columnCount(); ++c)
             total += form.historyList->columnWidth(c);
         QVERIFY(total >= form.historyList->viewport()->width());
+    }
+
+    // "显示打印经过" adds who printed each record after the items, empty for the records printed
+    // before that was kept; the export carries the columns as listed.
+    void whoPrintedIsShownAndExported() {
+        Sql::insertRow(Database::get(Db::Bill), QStringLiteral("打印经过"),
+                       {"历史文件名", "HistoryNumber", "操作员", "计算机", "打印机", "打印任务", "纸号"},
+                       {m_bill.historyTable, 2, QStringLiteral("张三"), QStringLiteral("desk1"),
+                        QStringLiteral("BillPDF"), 12, QStringLiteral("00012001")});
+        const QString chosen = m_folder->file("经过.xlsx");
+        m_prompter->files << chosen;
+        TQueryForm form(*m_store);
+        form.show();
+        chooseBill(form, "20150201", "20150228");
+        QTest::mouseClick(form.listButton, Qt::LeftButton);
+        QCOMPARE(form.listModel()->columnCount(), 4);
+        QTest::mouseClick(form.whoPrintedBox, Qt::LeftButton);
+        QVERIFY(form.whoPrintedBox->isChecked());
+        const HistoryListModel* m = form.listModel();
+        QCOMPARE(m->columnCount(), 9);
+        QCOMPARE(m->headerData(4, Qt::Horizontal).toString(), QStringLiteral("操作员"));
+        QCOMPARE(m->headerData(8, Qt::Horizontal).toString(), QStringLiteral("纸号"));
+        QCOMPARE(m->text(0, 4), QStringLiteral("张三"));
+        QCOMPARE(m->text(0, 8), QStringLiteral("00012001"));
+        QCOMPARE(m->text(1, 4), QString());
+        QTest::mouseClick(form.exportButton, Qt::LeftButton);
+        const SheetTexts sheet = SpreadsheetReader::readActiveSheet(chosen);
+        QCOMPARE(sheet.rows.at(0),
+                 (QStringList{"打印日期", "金额", "数量", "操作员", "计算机", "打印机", "打印任务", "纸号"}));
+        QCOMPARE(sheet.rows.at(1).mid(3), (QStringList{"张三", "desk1", "BillPDF", "12", "00012001"}));
     }
 
     void valueThatIsNotANumber() {
