@@ -8,6 +8,7 @@
 #include "platform/AppPaths.h"
 #include "reference/ReferenceTable.h"
 #include "reference/TableChangedError.h"
+#include "store/AuditLog.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -146,7 +147,17 @@ private slots:
         AppPaths::setHome(third.path());
         AppPaths::ensureFolders();
         StoreCopy::copy(url, QString());
-        QCOMPARE(storeContents(), contents);
+        // The audit log came along whole and tells each copy after what it held.
+        QMap<QString, QList<QVariantList>> copied = storeContents();
+        const QList<QVariantList> log = copied.take(AuditLog::table());
+        QMap<QString, QList<QVariantList>> expected = contents;
+        const QList<QVariantList> logBefore = expected.take(AuditLog::table());
+        QCOMPARE(copied, expected);
+        QCOMPARE(log.mid(0, logBefore.size()), logBefore);
+        QCOMPARE(log.size(), logBefore.size() + 2);
+        for (const AuditLog::Entry& e : AuditLog::entries().mid(logBefore.size()))
+            QCOMPARE(e.action, u8("复制数据库"));
+        QCOMPARE(AuditLog::firstBroken(), std::nullopt);
         QCOMPARE(pictures(), bytes);
         AppPaths::setHome(sourceHome);
     }
