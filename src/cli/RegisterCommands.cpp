@@ -2,6 +2,9 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "issuing/BlankLeaves.h"
+#include "issuing/DayCheckReport.h"
+#include "platform/SpreadsheetError.h"
+#include "platform/SpreadsheetWriter.h"
 #include "query/AuditQuery.h"
 #include "store/AuditLog.h"
 #include "store/BillStore.h"
@@ -21,7 +24,7 @@ const QString kBooksHelp = QStringLiteral(
     "       tarvel books handwritten --bill TYPE/NAME --leaf SERIAL --payee TEXT --amount N --date "
     "YYYY-MM-DD "
     "[--purpose TEXT]\n"
-    "       tarvel books reconcile --bill TYPE/NAME --from YYYY-MM-DD --to YYYY-MM-DD\n"
+    "       tarvel books reconcile --bill TYPE/NAME --from YYYY-MM-DD --to YYYY-MM-DD [--xlsx FILE]\n"
     "票据登记簿：登记从银行领用的空白票据本，查看每张票据纸的状态，记下跳过、遗失和手工开出的票据，\n"
     "按日期核对已开出、作废、跳过、手工开出和未用的张数。登记了票据本的票据，每次打印自动用下一张未用的纸。");
 
@@ -71,7 +74,8 @@ int books(const QStringList& args) {
            {QStringLiteral("date"), QString(), QStringLiteral("DATE")},
            {QStringLiteral("purpose"), QString(), QStringLiteral("TEXT")},
            {QStringLiteral("from"), QString(), QStringLiteral("DATE")},
-           {QStringLiteral("to"), QString(), QStringLiteral("DATE")}},
+           {QStringLiteral("to"), QString(), QStringLiteral("DATE")},
+           {QStringLiteral("xlsx"), QString(), QStringLiteral("FILE")}},
           kBooksHelp, 1, 1);
     if (a.helpShown)
         return 0;
@@ -137,8 +141,9 @@ int books(const QStringList& args) {
             BlankLeaves::markHandWritten(e.historyTable, required(a, QStringLiteral("leaf")), issue);
         } else if (what == QLatin1String("reconcile")) {
             const MainItemFlag e = bill();
-            const BlankLeaves::DayCheck check = BlankLeaves::check(
-                e.historyTable, day(a, QStringLiteral("from")), day(a, QStringLiteral("to")));
+            const QString from = day(a, QStringLiteral("from"));
+            const QString to = day(a, QStringLiteral("to"));
+            const BlankLeaves::DayCheck check = BlankLeaves::check(e.historyTable, from, to);
             bool whole = true;
             for (const BlankLeaves::BookCheck& c : check.books) {
                 Console::out(QStringLiteral("票据本 %1 至 %2（%3 张）：已开出 %4，作废 %5，跳过 %6，手工开出 "
@@ -168,6 +173,19 @@ int books(const QStringList& args) {
             }
             for (const QString& total : check.totals)
                 Console::out(QStringLiteral("合计 ") + total);
+            if (a.isSet(QStringLiteral("xlsx"))) {
+                const QString file = SpreadsheetWriter::xlsxName(a.value(QStringLiteral("xlsx")));
+                try {
+                    WriteDayCheckXlsx(
+                        file,
+                        DayCheckLines(
+                            {{store.typeNames().value(e.typeIndex) + QLatin1Char('/') + e.billName, check}},
+                            from, to));
+                } catch (const SpreadsheetError& error) {
+                    throw CommandError::failure(error.message());
+                }
+                Console::err(QStringLiteral("日核对表已导出到 %1").arg(file));
+            }
             if (!whole)
                 throw CommandError::failure(QStringLiteral("票据本的张数对不上，请检查票据登记簿。"));
         } else {

@@ -10,6 +10,7 @@
 #include "store/Database.h"
 #include "store/DatabaseImage.h"
 #include "store/Dialect.h"
+#include "store/Schema.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
 #include "store/VoidedRecords.h"
@@ -662,6 +663,20 @@ void BackupImport::appendPrintRecords() {
             values[b] = bookKeys.value(values.at(b).toLongLong());
             return true;
         });
+    }
+    // Each bill's reminder of unused leaves follows the bill, where the store's bill has none yet.
+    const QString reminder = Schema::leafReminderColumn();
+    if (Sql::columnNames(m_backup, BillStore::masterTable()).contains(reminder) &&
+        Sql::columnNames(m_live, BillStore::masterTable()).contains(reminder)) {
+        QSqlQuery kept =
+            Sql::exec(m_backup, QStringLiteral("SELECT \"历史文件名\", %1 FROM %2 WHERE %1 IS NOT NULL")
+                                    .arg(q(reminder), q(BillStore::masterTable())));
+        while (kept.next())
+            if (const auto to = moved(kept.value(0).toString(), 0))
+                Sql::exec(m_live,
+                          QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"历史文件名\" = ? AND %2 IS NULL")
+                              .arg(q(BillStore::masterTable()), q(reminder)),
+                          {kept.value(1), to->first});
     }
     // The audit log keeps its chain only whole: it comes along into a store that has none yet.
     if (Sql::tableExists(m_live, QStringLiteral("审计日志")) &&

@@ -225,7 +225,8 @@ QList<BatchTotal> ChosenTotals(const BatchBill& bill, const QList<BatchRow>& row
 }
 
 PrintOutcome PrintBatchRow(const BatchBill& bill, const QStringList& header, const ColumnMapping& mapping,
-                           BatchRow& row, const PrintJobSetup& setup, RecordSearch::ExactIndex* index) {
+                           BatchRow& row, const PrintJobSetup& setup, RecordSearch::ExactIndex* index,
+                           const QString& leaf) {
     if (row.state == BatchRow::State::Error)
         return {PrintOutcome::NotPrinted, row.message};
     // The numbers are the store's at this moment: another bill may have printed since the review.
@@ -243,6 +244,7 @@ PrintOutcome PrintBatchRow(const BatchBill& bill, const QStringList& header, con
     print.screenDpi = bill.screenDpi;
     print.moment = Clock::now();
     print.jobTitle = bill.jobTitle;
+    print.extras.leaf = leaf;
     const PrintOutcome outcome = PrintFilledBill(print, setup);
     // The row keeps the values it printed with; the bill's advanced numbers belong to the next.
     row.filled.bill = printedValues;
@@ -250,6 +252,7 @@ PrintOutcome PrintBatchRow(const BatchBill& bill, const QStringList& header, con
     case PrintOutcome::Recorded:
         row.state = BatchRow::State::Printed;
         row.numbers = numbers;
+        row.leaf = outcome.leaf;
         row.message.clear();
         row.chosen = false;
         row.jobId = outcome.jobId;

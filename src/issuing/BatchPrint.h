@@ -68,6 +68,7 @@ struct BatchRow {
     int jobId = 0;            // the printing system's job of its recorded print
     qint64 historyNumber = 0; // the history record of its recorded print
     QString jobStatus;        // where that job stands, as last read ("打印任务 12：已完成")
+    QString leaf;             // the blank leaf it printed on, for a bill with books
     // The values the operator left in the bill filling window for this row, which stand in for
     // its cells from then on.
     std::optional<FilledBill> corrected;
@@ -100,10 +101,11 @@ QList<BatchTotal> ChosenTotals(const BatchBill& bill, const QList<BatchRow>& row
 // Prints one row as 打  印 does (filled afresh from the store's present numbers, history row,
 // numbers advanced, two-step commit) on the printer of the setup and records the outcome in the
 // row. Returns the outcome; a row that is not Ready or has errors prints nothing (NotPrinted).
-// Codes are looked up in the run's index when given.
+// Codes are looked up in the run's index when given. `leaf` names the blank leaf in the printer
+// when it is not the next unused one.
 PrintOutcome PrintBatchRow(const BatchBill& bill, const QStringList& header, const ColumnMapping& mapping,
                            BatchRow& row, const PrintJobSetup& setup,
-                           RecordSearch::ExactIndex* index = nullptr);
+                           RecordSearch::ExactIndex* index = nullptr, const QString& leaf = {});
 
 // Keeps the row as a pre-bill of the bill. Throws StoreError.
 void PreBillBatchRow(const BatchBill& bill, BatchRow& row);

@@ -36,11 +36,12 @@ BatchRun::State BatchRun::printNext() {
         rowStarting(m_lastRow);
     try {
         const PrintOutcome outcome =
-            PrintBatchRow(m_bill, m_header, m_mapping, m_rows[m_lastRow], m_setup, &m_index);
+            PrintBatchRow(m_bill, m_header, m_mapping, m_rows[m_lastRow], m_setup, &m_index, firstLeaf);
         if (outcome.kind != PrintOutcome::Recorded) {
             m_failure = outcome;
             return end(State::Failed);
         }
+        firstLeaf.clear();
     } catch (...) {
         m_failure = PrintOutcome{PrintOutcome::NotPrinted, QString()};
         end(State::Failed);

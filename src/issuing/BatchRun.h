@@ -39,6 +39,9 @@ public:
     // error ends it as Failed too and is thrown on; the rows keep what printed before it.
     State printNext();
 
+    // The blank leaf in the printer when the run starts, when not the next unused one: the first
+    // row recorded takes it, the rows after it the leaves that follow.
+    QString firstLeaf;
     // Told of each row, by index into the rows, just before it is sent.
     std::function<void(int row)> rowStarting;
 

@@ -2,9 +2,12 @@
 
 #include "issuing/CurrencyTable.h"
 #include "issuing/Decimal.h"
+#include "platform/Clock.h"
 #include "store/AuditLog.h"
+#include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Dialect.h"
+#include "store/Schema.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
 
@@ -45,7 +48,7 @@ QSqlDatabase db() {
 }
 
 QString now() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 bool isSerial(const QString& s) {
@@ -119,8 +122,7 @@ void markUnused(const QString& historyTable, const QString& serial, const QStrin
     if (leaf.state != unused())
         throw StoreError(QStringLiteral("纸号 %1 已是“%2”，不能再记为“%3”。").arg(serial, leaf.state, state));
     setLeaf(leaf.id, {kState, kReason, kDate, kOperator, kTime},
-            {state, reason.trimmed(), QDate::currentDate().toString(Qt::ISODate), AuditLog::operatorName(),
-             now()});
+            {state, reason.trimmed(), Clock::today().toString(Qt::ISODate), AuditLog::operatorName(), now()});
     AuditLog::append(QStringLiteral("空白票据") + state, historyTable,
                      QStringLiteral("纸号 %1：%2").arg(serial, reason));
     tx.commit();
@@ -219,10 +221,7 @@ std::optional<Leaf> leafOf(const QString& historyTable, const QString& serial) {
 }
 
 std::optional<Leaf> nextUnused(const QString& historyTable) {
-    const QList<Leaf> found =
-        selectLeaves(QStringLiteral("%1 = ? AND %2 = ? AND %3 IN (SELECT %4 FROM %5 WHERE %6 = 0)")
-                         .arg(q(kHistoryTable), q(kState), q(kBook), q(kId), q(bookTable()), q(kClosed)),
-                     {historyTable, unused()});
+    const QList<Leaf> found = available(historyTable);
     if (found.isEmpty())
         return std::nullopt;
     return found.first();
@@ -247,6 +246,51 @@ int unusedCount(const QString& historyTable) {
         .toInt();
 }
 
+QList<Leaf> available(const QString& historyTable) {
+    return selectLeaves(QStringLiteral("%1 = ? AND %2 = ? AND %3 IN (SELECT %4 FROM %5 WHERE %6 = 0)")
+                            .arg(q(kHistoryTable), q(kState), q(kBook), q(kId), q(bookTable()), q(kClosed)),
+                        {historyTable, unused()});
+}
+
+QList<Leaf> passedOver(const QString& historyTable, const QString& wanted) {
+    const std::optional<Leaf> leaf = leafOf(historyTable, wanted);
+    if (!leaf || leaf->state != unused())
+        return {};
+    return selectLeaves(QStringLiteral("%1 = ? AND %2 = ? AND %3 < ?").arg(q(kBook), q(kState), q(kId)),
+                        {leaf->book, unused(), leaf->id});
+}
+
+int reminderThreshold(const QString& historyTable) {
+    const QVariant stored =
+        Sql::scalar(db(),
+                    QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                        .arg(q(Schema::leafReminderColumn()), q(BillStore::masterTable()), q(kHistoryTable)),
+                    {historyTable});
+    return stored.isNull() ? kDefaultReminder : stored.toInt();
+}
+
+void setReminderThreshold(const QString& historyTable, int leaves) {
+    if (leaves < 0 || leaves > kMaxLeaves)
+        throw StoreError(QStringLiteral("提醒张数应在 0 到 %1 之间。").arg(kMaxLeaves));
+    Sql::Transaction tx(db());
+    Sql::exec(db(),
+              QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                  .arg(q(BillStore::masterTable()), q(Schema::leafReminderColumn()), q(kHistoryTable)),
+              {leaves, historyTable});
+    AuditLog::append(QStringLiteral("设置空白票据提醒"), historyTable,
+                     QStringLiteral("未用张数不多于 %1 张时提醒").arg(leaves));
+    tx.commit();
+}
+
+QString lowStockReminder(const QString& historyTable) {
+    if (!hasBooks(historyTable))
+        return {};
+    const int left = unusedCount(historyTable);
+    if (left > reminderThreshold(historyTable))
+        return {};
+    return left == 0 ? QStringLiteral("空白票据已用完") : QStringLiteral("空白票据只剩 %1 张").arg(left);
+}
+
 QString take(const QString& historyTable, qint64 historyNumber, const Issue& issue, const QString& wanted) {
     if (!hasBooks(historyTable)) {
         if (!wanted.isEmpty())
@@ -268,9 +312,7 @@ QString take(const QString& historyTable, qint64 historyNumber, const Issue& iss
             throw StoreError(
                 QStringLiteral("纸号 %1 是“%2”的票据，不能再用来打印。").arg(wanted, leaf.state));
         // The unused leaves before it in its book were passed over.
-        for (const Leaf& before :
-             selectLeaves(QStringLiteral("%1 = ? AND %2 = ? AND %3 < ?").arg(q(kBook), q(kState), q(kId)),
-                          {leaf.book, unused(), leaf.id})) {
+        for (const Leaf& before : passedOver(historyTable, wanted)) {
             setLeaf(before.id, {kState, kReason, kDate, kOperator, kTime},
                     {skipped(), QStringLiteral("打印时放入的是纸号 %1").arg(wanted), issue.date,
                      AuditLog::operatorName(), now()});

@@ -81,6 +81,20 @@ std::optional<Leaf> leafOf(const QString& historyTable, const QString& serial);
 std::optional<Leaf> nextUnused(const QString& historyTable);
 bool hasBooks(const QString& historyTable);
 int unusedCount(const QString& historyTable);
+// The unused leaves of the bill's open books, in the order prints take them.
+QList<Leaf> available(const QString& historyTable);
+// The leaves that become 跳过 when the print takes `wanted` instead of the next unused one: the
+// unused leaves before it in its book.
+QList<Leaf> passedOver(const QString& historyTable, const QString& wanted);
+
+// The reminder of a bill: when its unused leaves fall to the threshold (default 5, kept with the
+// bill in the master table), the operator is told to register a new book.
+constexpr int kDefaultReminder = 5;
+int reminderThreshold(const QString& historyTable);
+void setReminderThreshold(const QString& historyTable, int leaves);
+// "空白票据只剩 3 张" for a bill with books whose unused leaves are at or below its threshold,
+// empty otherwise.
+QString lowStockReminder(const QString& historyTable);
 
 // What a print writes on its leaf.
 struct Issue {

@@ -59,6 +59,10 @@ QStringList otherContentColumns() {
     return split("票据种类|退票理由|经办人|电话号码");
 }
 
+QString leafReminderColumn() {
+    return QStringLiteral("空白票据提醒");
+}
+
 QStringList defaultTypeNames() {
     return split("支票|进帐单|电汇|汇票|商业承兑汇票|贷记凭证|本票|业务委托书|特种发票");
 }
@@ -104,7 +108,7 @@ QList<TableDef> billStoreTables() {
           text(QStringLiteral("票据名称")), text(QStringLiteral("类型设置名")),
           text(QStringLiteral("基本设置名")), text(QStringLiteral("历史文件名")),
           text(QStringLiteral("预开票名")), text(QStringLiteral("自动计数名")),
-          integer(BillStore::placementColumn())}},
+          integer(BillStore::placementColumn()), integer(leafReminderColumn())}},
         {QStringLiteral("其他内容"), keyed(QStringLiteral("ID"), otherContentColumns(), true)},
         {QStringLiteral("本单位帐户"), keyed(QStringLiteral("ID"), ownAccountColumns())},
         {QStringLiteral("业务单位"), keyed(QStringLiteral("ID"), businessUnitColumns())},
@@ -184,9 +188,11 @@ void createMissing(const QSqlDatabase& db, const QList<TableDef>& tables) {
 }
 
 // Columns that came after a table was first made, each with its table: a store made before gains
-// them empty, which every reader takes as the old behaviour (定位方式 NULL is 经典).
+// them empty, which every reader takes as the old behaviour (定位方式 NULL is 经典, 空白票据提醒 NULL
+// is the default reminder).
 QList<std::pair<QString, Sql::ColumnDef>> laterColumns() {
-    return {{BillStore::masterTable(), integer(BillStore::placementColumn())}};
+    return {{BillStore::masterTable(), integer(BillStore::placementColumn())},
+            {BillStore::masterTable(), integer(leafReminderColumn())}};
 }
 
 // Adds the later columns that the existing tables of the list lack, in one transaction.

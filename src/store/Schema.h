@@ -20,6 +20,10 @@ QList<Sql::ColumnDef> pageTableColumns();
 // Item table ("基本设置项" / "H<n>Item"): "BillItemNum" and the 18 item parameters.
 QList<Sql::ColumnDef> itemTableColumns();
 
+// The master table's column of a bill's reminder: unused blank leaves at which its operator is
+// told to register a new book (NULL for the default).
+QString leafReminderColumn(); // "空白票据提醒"
+
 // The nine default bill types, type index 0 to 8.
 QStringList defaultTypeNames();
 

@@ -636,9 +636,17 @@ void TestCommandLine::blankLeavesFollowPrintsVoidsAndSkipsAndTheAuditChainHolds(
     QCOMPARE(state.value(QStringLiteral("00012006")), u8("手工开出"));
     QCOMPARE(counts.value(u8("未用")), 19);
 
+    const QString workbook = m_files.filePath(QStringLiteral("check.xlsx"));
     const Run check = ok({QStringLiteral("books"), QStringLiteral("reconcile"), QStringLiteral("--bill"),
-                          bill, QStringLiteral("--from"), today, QStringLiteral("--to"), today});
+                          bill, QStringLiteral("--from"), today, QStringLiteral("--to"), today,
+                          QStringLiteral("--xlsx"), workbook});
     QCOMPARE(check.exitCode, 0);
+    QStringList sheet;
+    for (const QStringList& row : SpreadsheetReader::readActiveSheet(workbook).rows)
+        sheet << row.join(QLatin1Char('|'));
+    QVERIFY2(sheet.contains(u8("未用|19|00012007 至 00012025")) &&
+                 sheet.contains(u8("合计|25|与票据本张数相符")),
+             qPrintable(sheet.join(QLatin1Char('\n'))));
     QVERIFY2(check.out.contains(u8("已开出 3，作废 1，跳过 1，手工开出 1，遗失 0，未用 19")),
              qPrintable(check.out));
     // 100 + 300 + 200 printed and standing, 50.50 by hand; the voided 200 is not counted.

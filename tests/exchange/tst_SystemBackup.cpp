@@ -3,6 +3,7 @@
 #include "exchange/LoadBackUpThread.h"
 #include "exchange/LoadInfoBackUpThread.h"
 #include "exchange/SaveBackUpThread.h"
+#include "issuing/BlankLeaves.h"
 #include "query/HistoryQuery.h"
 #include "store/Schema.h"
 #include "support/TempAppFolder.h"
@@ -227,6 +228,9 @@ private slots:
                 Sql::exec(bill(), statement);
             history = Sql::allRows(bill(), wire.historyTable);
             store.setPlacement(wire, Placement::Exact);
+            BlankLeaves::addBook(wire.historyTable, QStringLiteral("6222"), QStringLiteral("0001"), 3,
+                                 QStringLiteral("2026-12-01"));
+            BlankLeaves::setReminderThreshold(wire.historyTable, 2);
             QCOMPARE(exportStore(path), QString());
         }
         TempAppFolder target;
@@ -241,8 +245,10 @@ private slots:
         const MainItemFlag wire = entryOf(store, 2, QStringLiteral("电汇凭证"));
         QCOMPARE(Sql::allRows(bill(), wire.historyTable), history);
         QCOMPARE(Sql::rowCount(bill(), wire.autoTable), 1);
-        // Either way the bill keeps its placement.
+        // Either way the bill keeps its placement, its books and its reminder of blank leaves.
         QCOMPARE(wire.placement, Placement::Exact);
+        QCOMPARE(BlankLeaves::leaves(wire.historyTable).size(), 3);
+        QCOMPARE(BlankLeaves::reminderThreshold(wire.historyTable), 2);
 
         QStringList objects;
         QSqlQuery schema = Sql::exec(bill(), QStringLiteral("SELECT type, name, sql FROM sqlite_master"));

@@ -42,6 +42,12 @@ void BillCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         }
         p->setPen(hi ? QColor(Qt::blue) : QColor(Qt::black));
         p->drawText(c + 28, cell.top() + (cell.height() - fm.height()) / 2 + fm.ascent(), text);
+        const QString reminder = index.data(ReminderRole).toString();
+        if (!reminder.isEmpty()) {
+            p->setPen(Qt::red);
+            p->drawText(cell.right() - 8 - fm.horizontalAdvance(reminder),
+                        cell.top() + (cell.height() - fm.height()) / 2 + fm.ascent(), reminder);
+        }
     }
     p->restore();
 }

@@ -213,6 +213,7 @@ void TMainForm::createMenus() {
     businessUnitsAction = action(QStringLiteral("往来业务单位帐户"), &TMainForm::manageBusinessUnits);
     purposesAction = action(QStringLiteral("用途信息"), &TMainForm::managePurposes);
     contactsAction = action(QStringLiteral("联系人"), &TMainForm::manageContacts);
+    blankLeavesAction = action(QStringLiteral("票据登记簿"), &TMainForm::manageBlankLeaves);
     choosePrinterAction = action(QStringLiteral("选择打印机"), &TMainForm::choosePrinter);
     calibratePrinterAction = action(QStringLiteral("打印机校准"), &TMainForm::calibratePrinter);
     databaseSettingsAction = action(QStringLiteral("数据库设置"), &TMainForm::changeDatabaseSettings);
@@ -231,8 +232,8 @@ void TMainForm::createMenus() {
         if (a)
             bills->addAction(a);
 
-    // menu: "信息管理" — 本单位帐户, 往来业务单位帐户, 用途信息, 联系人 | 选择打印机, 打印机校准, 系统设置 |
-    // 查询统计, 审计日志
+    // menu: "信息管理" — 本单位帐户, 往来业务单位帐户, 用途信息, 联系人 | 票据登记簿 | 选择打印机,
+    // 打印机校准, 系统设置 | 查询统计, 审计日志
     QMenu* info = menuBar()->addMenu(QStringLiteral("信息管理"));
     informationMenu = new QMenu(this);
     for (QAction* a : {ownAccountsAction, businessUnitsAction, purposesAction, contactsAction})
@@ -242,6 +243,9 @@ void TMainForm::createMenus() {
         }
     if (!info->isEmpty())
         info->addSeparator();
+    info->addAction(blankLeavesAction);
+    informationMenu->addAction(blankLeavesAction);
+    info->addSeparator();
     info->addAction(choosePrinterAction);
     info->addAction(calibratePrinterAction);
     info->addAction(databaseSettingsAction);
@@ -426,9 +430,9 @@ bool TMainForm::offerAnotherTry(const std::exception_ptr& error) {
 }
 
 void TMainForm::enableStoreCommands(bool enable) {
-    for (QAction* a :
-         {importBillAction, designBillAction, exportBackupAction, importBackupAction, importInformationAction,
-          queryAction, ownAccountsAction, businessUnitsAction, purposesAction, contactsAction})
+    for (QAction* a : {importBillAction, designBillAction, exportBackupAction, importBackupAction,
+                       importInformationAction, queryAction, ownAccountsAction, businessUnitsAction,
+                       purposesAction, contactsAction, blankLeavesAction})
         a->setEnabled(enable);
     for (QPushButton* b : {importBillButton, informationButton, queryButton, issueButton, batchPrintButton,
                            adjustPositionButton, deleteBillButton})

@@ -80,6 +80,7 @@ public:
     QAction* businessUnitsAction = nullptr;     // "往来业务单位帐户"
     QAction* purposesAction = nullptr;          // "用途信息"
     QAction* contactsAction = nullptr;          // "联系人"
+    QAction* blankLeavesAction = nullptr;       // "票据登记簿"
     QAction* choosePrinterAction = nullptr;     // "选择打印机"
     QAction* calibratePrinterAction = nullptr;  // "打印机校准"
     QAction* databaseSettingsAction = nullptr;  // "数据库设置"
@@ -116,6 +117,7 @@ public:
     void manageBusinessUnits();
     void managePurposes();
     void manageContacts();
+    void manageBlankLeaves(); // "票据登记簿": books of blank leaves and the day's check
     void choosePrinter();
     void editSystemSettings();
     void calibratePrinter();
@@ -146,6 +148,8 @@ private:
     void enableStoreCommands(bool enable);
     void showTypeList(const QStringList& withBills);
     void showBills(int typeIndex, const QList<MainItemFlag>& entries);
+    // Puts the low-stock reminder of blank leaves on the cards of the listed bills.
+    void showLeafReminders();
     void createMenus();
     void createLayout();
     void focusLocation();

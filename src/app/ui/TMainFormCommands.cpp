@@ -11,6 +11,7 @@
 #include "exchange/ui/BackupCommands.h"
 #include "exchange/ui/TLoadBillFileForm.h"
 #include "issuing/ui/TBatchPrintForm.h"
+#include "issuing/ui/TBlankLeavesForm.h"
 #include "issuing/ui/TMakeBillForm.h"
 #include "platform/AppPaths.h"
 #include "platform/Printing.h"
@@ -40,6 +41,7 @@ void TMainForm::issueBill() {
         m_makeBill = new TMakeBillForm(this);
     m_makeBill->setBill(entry, m_store.typeNames());
     m_makeBill->exec();
+    showLeafReminders();
 }
 
 void TMainForm::printBatch() {
@@ -52,6 +54,17 @@ void TMainForm::printBatch() {
         return;
     TBatchPrintForm form(this, entry, m_store.typeNames());
     form.exec();
+    showLeafReminders();
+}
+
+void TMainForm::manageBlankLeaves() {
+    QList<MainItemFlag> bills;
+    if (!guarded(this, [&] { bills = m_store.allBillEntries(); }))
+        return;
+    const MainItemFlag* bill = selectedBill();
+    TBlankLeavesForm form(this, bills, m_store.typeNames(), bill ? bill->historyTable : QString());
+    form.exec();
+    showLeafReminders();
 }
 
 void TMainForm::adjustPositions() {

@@ -1,8 +1,10 @@
 // The main window's two card lists: the bill types that have bills, and the bills of the chosen
 // type, with their mouse rules (a press chooses, a release or double-click opens).
+#include "app/ui/BillCardDelegate.h"
 #include "app/ui/CardStyle.h"
 #include "app/ui/TMainForm.h"
 #include "app/ui/WelcomePanel.h"
+#include "issuing/BlankLeaves.h"
 #include "platform/ui/Prompter.h"
 
 #include <QEvent>
@@ -62,6 +64,7 @@ void TMainForm::showBills(int typeIndex, const QList<MainItemFlag>& entries) {
     m_rememberedBillRow = 1;
     for (int i = 0; i < count; ++i)
         billList->setItem(i + 1, 0, new QTableWidgetItem(m_entries.at(i).billName.trimmed()));
+    showLeafReminders();
     if (count > 0) {
         m_selectedBill = 0;
         billList->setCurrentCell(1, 0);
@@ -69,6 +72,20 @@ void TMainForm::showBills(int typeIndex, const QList<MainItemFlag>& entries) {
         m_selectedBill = -1;
         focusLocation();
     }
+    billList->viewport()->update();
+}
+
+void TMainForm::showLeafReminders() {
+    guarded(this, [this] {
+        for (int i = 0; i < m_entries.size(); ++i)
+            if (QTableWidgetItem* item = billList->item(i + 1, 0)) {
+                const QString reminder = BlankLeaves::lowStockReminder(m_entries.at(i).historyTable);
+                item->setData(BillCardDelegate::ReminderRole, reminder);
+                item->setToolTip(reminder.isEmpty()
+                                     ? QString()
+                                     : reminder + QStringLiteral("，请在“票据登记簿”中登记新的票据本"));
+            }
+    });
     billList->viewport()->update();
 }
 

@@ -104,6 +104,7 @@ void BillPrintCommands::printWith(const PrintJobSetup& setup) {
         print.screenDpi = m_filling.screenDpi;
         print.moment = Clock::now();
         print.jobTitle = BillJobTitle(m_filling.typeNames, m_filling.entry);
+        print.extras.leaf = m_leaf;
         if (Settings::confirmAfterPrint())
             print.extras.confirm = [this, &setup](int jobId) {
                 return confirmPrinted(setup.printerName, jobId);
@@ -111,8 +112,10 @@ void BillPrintCommands::printWith(const PrintJobSetup& setup) {
         print.extras.reprintOf = m_reprintOf;
         print.extras.voidReprinted = m_voidReprinted;
         const PrintOutcome outcome = PrintFilledBill(print, setup);
-        if (outcome.kind == PrintOutcome::Recorded)
+        if (outcome.kind == PrintOutcome::Recorded) {
             m_reprintOf.reset();
+            m_leaf.clear();
+        }
         if (outcome.kind == PrintOutcome::PrintedUnrecorded)
             m_refreshPreBills();
         if (outcome.kind != PrintOutcome::Recorded && outcome.kind != PrintOutcome::NotConfirmed)

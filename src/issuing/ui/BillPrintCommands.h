@@ -25,6 +25,9 @@ public:
         m_reprintOf = original;
         m_voidReprinted = voidOriginal;
     }
+    // The blank leaf the operator says is in the printer, "" for the next unused one; the next
+    // print that is recorded takes it.
+    void setLeaf(const QString& leaf) { m_leaf = leaf; }
     // Where the state of the last job is shown ("打印任务 12：排队"), as the printer reports it.
     void setStatusShown(std::function<void(const QString&)> show) { m_showStatus = std::move(show); }
 
@@ -61,4 +64,5 @@ private:
     int m_latestJob = 0;
     // A job the operator already judged after it left the queue is not asked about again.
     int m_jobJudgedAfterLeaving = 0;
+    QString m_leaf;
 };

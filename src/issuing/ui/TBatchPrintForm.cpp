@@ -3,6 +3,7 @@
 #include "issuing/PrintJob.h"
 #include "issuing/ValuesFile.h"
 #include "issuing/ui/CancelledPrintJob.h"
+#include "issuing/ui/LeafChoice.h"
 #include "issuing/ui/SetUpPrintJob.h"
 #include "issuing/ui/TMakeBillForm.h"
 #include "platform/SpreadsheetError.h"
@@ -29,7 +30,15 @@ namespace {
 
 const QString kUnmatched = QStringLiteral("（不对应）");
 // Columns of the review list before the printed items.
-enum ReviewColumn { ChoiceColumn, LineColumn, StateColumn, NumberColumn, MessageColumn, FirstItemColumn };
+enum ReviewColumn {
+    ChoiceColumn,
+    LineColumn,
+    StateColumn,
+    NumberColumn,
+    LeafColumn,
+    MessageColumn,
+    FirstItemColumn
+};
 
 } // namespace
 
@@ -65,7 +74,7 @@ TBatchPrintForm::TBatchPrintForm(QWidget* parent, const MainItemFlag& entry, con
     reviewList = new QTableWidget(0, FirstItemColumn, this);
     reviewList->setHorizontalHeaderLabels({QStringLiteral("选择"), QStringLiteral("行号"),
                                            QStringLiteral("状态"), QStringLiteral("编号"),
-                                           QStringLiteral("说明")});
+                                           QStringLiteral("纸号"), QStringLiteral("说明")});
     reviewList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     reviewList->setSelectionBehavior(QAbstractItemView::SelectRows);
     reviewList->verticalHeader()->hide();
@@ -79,6 +88,9 @@ TBatchPrintForm::TBatchPrintForm(QWidget* parent, const MainItemFlag& entry, con
     totalsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     progressLabel = new QLabel(this);
     progressLabel->setObjectName(QStringLiteral("progressLabel"));
+    leafChoice = new LeafChoice(this);
+    leafChoice->setBill(m_entry.historyTable);
+    connect(leafChoice, &LeafChoice::changed, this, &TBatchPrintForm::showLeaves);
 
     auto* buttons = new QHBoxLayout;
     const auto button = [this, buttons](const QString& text) {
@@ -103,6 +115,7 @@ TBatchPrintForm::TBatchPrintForm(QWidget* parent, const MainItemFlag& entry, con
     layout->addWidget(splitter, 1);
     layout->addWidget(totalsLabel);
     layout->addWidget(progressLabel);
+    layout->addWidget(leafChoice);
     layout->addLayout(buttons);
 
     connect(chooseFileButton, &QPushButton::clicked, this, &TBatchPrintForm::chooseDataFile);
@@ -215,7 +228,7 @@ void TBatchPrintForm::showRows() {
     reviewList->setColumnCount(FirstItemColumn + int(items.size()));
     reviewList->setHorizontalHeaderLabels(QStringList{QStringLiteral("选择"), QStringLiteral("行号"),
                                                       QStringLiteral("状态"), QStringLiteral("编号"),
-                                                      QStringLiteral("说明")} +
+                                                      QStringLiteral("纸号"), QStringLiteral("说明")} +
                                           items);
     reviewList->setRowCount(int(m_rows.size()));
     for (int r = 0; r < m_rows.size(); ++r)
@@ -224,8 +237,36 @@ void TBatchPrintForm::showRows() {
     // A long reason keeps its column narrow enough for the printed texts; the whole stands in its tip.
     reviewList->setColumnWidth(MessageColumn, std::min(reviewList->columnWidth(MessageColumn), 240));
     m_showing = false;
+    showLeaves();
     showTotals();
     updateButtons();
+}
+
+void TBatchPrintForm::showLeaves() {
+    if (leafChoice->isHidden())
+        return;
+    QList<int> coming;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).chosen && m_rows.at(i).state != BatchRow::State::Printed &&
+            m_rows.at(i).state != BatchRow::State::Error)
+            coming << i;
+    QStringList leaves;
+    guarded(this, [&] { leaves = leafChoice->comingLeaves(int(coming.size())); });
+    const bool wasShowing = m_showing;
+    m_showing = true;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const int next = int(coming.indexOf(i));
+        auto* cell = new QTableWidgetItem(next >= 0 ? leaves.value(next) : m_rows.at(i).leaf);
+        if (next >= 0) {
+            cell->setForeground(Qt::gray);
+            cell->setToolTip(leaves.value(next).isEmpty() ? QStringLiteral("票据本中没有未用的票据纸了")
+                                                          : QStringLiteral("打印时将用这张票据纸"));
+        }
+        if (QTableWidgetItem* state = reviewList->item(i, StateColumn))
+            cell->setBackground(state->background());
+        reviewList->setItem(i, LeafColumn, cell);
+    }
+    m_showing = wasShowing;
 }
 
 void TBatchPrintForm::showRow(int index) {
@@ -242,6 +283,7 @@ void TBatchPrintForm::showRow(int index) {
     reviewList->setItem(index, LineColumn, new QTableWidgetItem(QString::number(row.line)));
     reviewList->setItem(index, StateColumn, new QTableWidgetItem(StateText(row.state)));
     reviewList->setItem(index, NumberColumn, new QTableWidgetItem(row.numbers));
+    reviewList->setItem(index, LeafColumn, new QTableWidgetItem(row.leaf));
     const QString said = row.message.isEmpty() ? row.jobStatus : row.message;
     auto* message = new QTableWidgetItem(said);
     message->setToolTip(said);
@@ -287,6 +329,7 @@ void TBatchPrintForm::rowChoiceChanged(int row, int column) {
     if (m_showing || column != ChoiceColumn || row < 0 || row >= m_rows.size())
         return;
     m_rows[row].chosen = reviewList->item(row, column)->checkState() == Qt::Checked;
+    showLeaves();
     showTotals();
     updateButtons();
 }
@@ -351,6 +394,7 @@ void TBatchPrintForm::startRun(bool askForPrinted) {
     m_bill->jobTitle = BillJobTitle(m_typeNames, m_entry);
     m_printer = setup->printerName;
     m_run.emplace(*m_bill, m_header, m_mapping, *setup, m_rows, queue);
+    m_run->firstLeaf = leafChoice->wantedLeaf();
     m_run->rowStarting = [this](int index) {
         progressLabel->setText(QStringLiteral("正在打印第 %1 / %2 张（数据第 %3 行）")
                                    .arg(m_run->done() + 1)
@@ -374,6 +418,7 @@ void TBatchPrintForm::printNextRow() {
             m_jobPoll->start();
         }
         showRow(index);
+        leafChoice->refresh();
         showTotals();
     }
     switch (state) {

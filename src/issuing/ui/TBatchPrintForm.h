@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class LeafChoice;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -31,12 +32,13 @@ public:
     bool running() const { return m_run && m_run->state() == BatchRun::State::Running; }
 
     QLineEdit* dataFileEdit = nullptr;
-    QPushButton* chooseFileButton = nullptr;  // "选择数据文件…"
-    QTableWidget* columnMatches = nullptr;    // item → data column, a drop-down per item
-    QPushButton* reviewButton = nullptr;      // "核对"
-    QTableWidget* reviewList = nullptr;       // one row per data row
-    QLabel* totalsLabel = nullptr;            // exact totals of the chosen rows
-    QLabel* progressLabel = nullptr;          // "第 n / N 张"
+    QPushButton* chooseFileButton = nullptr; // "选择数据文件…"
+    QTableWidget* columnMatches = nullptr;   // item → data column, a drop-down per item
+    QPushButton* reviewButton = nullptr;     // "核对"
+    QTableWidget* reviewList = nullptr;      // one row per data row
+    QLabel* totalsLabel = nullptr;           // exact totals of the chosen rows
+    QLabel* progressLabel = nullptr;         // "第 n / N 张"
+    LeafChoice* leafChoice = nullptr; // "本张纸号：10000005" for a bill with books of blank leaves
     QPushButton* printChosenButton = nullptr; // "打印所选"
     QPushButton* pauseButton = nullptr;       // "暂停"
     QPushButton* stopButton = nullptr;        // "停止"
@@ -57,6 +59,9 @@ private:
     void showRows();
     void showRow(int index);
     void showTotals();
+    // The leaf column: the leaf a printed row went onto, and for the rows still to print the
+    // leaves they will take in order.
+    void showLeaves();
     void rowChoiceChanged(int row, int column);
     void correctRow(int row, int column);
     void printChosen();

@@ -7,6 +7,7 @@
 #include "issuing/PrintRecords.h"
 #include "issuing/ui/BillEditorOverlay.h"
 #include "issuing/ui/BillPrintCommands.h"
+#include "issuing/ui/LeafChoice.h"
 #include "issuing/ui/PreBillList.h"
 #include "issuing/ui/ReferenceLookups.h"
 #include "platform/Clock.h"
@@ -117,6 +118,7 @@ TMakeBillForm::TMakeBillForm(QWidget* parent) : QDialog(parent) {
     printStatusLabel = new QLabel(this);
     printStatusLabel->setObjectName(QStringLiteral("printStatusLabel"));
     m_commands->setStatusShown([this](const QString& text) { printStatusLabel->setText(text); });
+    leafChoice = new LeafChoice(this);
 
     auto* top = new QHBoxLayout;
     top->setContentsMargins(8, 0, 0, 0); // the label keeps off the window's edge
@@ -124,6 +126,8 @@ TMakeBillForm::TMakeBillForm(QWidget* parent) : QDialog(parent) {
     top->addWidget(currencySelector);
     top->addSpacing(16);
     top->addWidget(printStatusLabel);
+    top->addSpacing(16);
+    top->addWidget(leafChoice);
     top->addStretch();
     top->addWidget(commandBar);
     auto* splitter = new QFrame(this);
@@ -213,6 +217,8 @@ void TMakeBillForm::loadBill() {
     preBillList->showColumns();
     m_filling.currency = currencySelector->currentIndex();
     preBillList->fill();
+    // A batch row being corrected prints nothing here, so it takes no leaf.
+    leafChoice->setBill(m_correcting ? QString() : m_filling.entry.historyTable);
     SetDefaultValues(m_filling.bill, Clock::now());
     LoadRememberedItems(m_filling.entry.autoTable, m_filling.bill, Remembered::All);
     m_filling.picture.build(m_filling.bill, m_filling.screenDpi);
@@ -238,6 +244,7 @@ void TMakeBillForm::setReprint(const QHash<QString, QString>& values, int curren
 }
 
 void TMakeBillForm::setCorrecting(bool correcting) {
+    m_correcting = correcting;
     for (QPushButton* b : {preBillButton, previewButton, exportPdfButton, printButton, batchPrintButton})
         b->setVisible(!correcting);
 }
@@ -328,19 +335,24 @@ void TMakeBillForm::leave() {
 
 void TMakeBillForm::printBill() {
     editors->hideEditors();
+    m_commands->setLeaf(leafChoice->wantedLeaf());
     m_commands->printBill();
+    leafChoice->refresh();
     commandDone();
 }
 
 void TMakeBillForm::previewPrint() {
     editors->hideEditors();
+    m_commands->setLeaf(leafChoice->wantedLeaf());
     m_commands->previewPrint();
+    leafChoice->refresh();
     commandDone();
 }
 
 void TMakeBillForm::printBatch() {
     editors->hideEditors();
     m_commands->printBatch();
+    leafChoice->refresh();
     commandDone();
 }
 

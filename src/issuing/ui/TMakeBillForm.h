@@ -13,6 +13,7 @@
 
 class BillEditorOverlay;
 class BillPrintCommands;
+class LeafChoice;
 class PreBillList;
 class QComboBox;
 class QLabel;
@@ -50,6 +51,7 @@ public:
     QLabel* currencyLabel = nullptr; // "币种:"
     QComboBox* currencySelector = nullptr;
     QLabel* printStatusLabel = nullptr; // where the last print job stands ("打印任务 12：排队")
+    LeafChoice* leafChoice = nullptr;   // "本张纸号：10000005" for a bill with books of blank leaves
     QWidget* commandBar = nullptr;
     QPushButton* preBillButton = nullptr;    // "预 开 票"
     QPushButton* newBillButton = nullptr;    // "新 开 票"
@@ -108,4 +110,5 @@ private:
     QImage m_shown;
     bool m_ready = false;
     bool m_fontErrorShown = false;
+    bool m_correcting = false;
 };

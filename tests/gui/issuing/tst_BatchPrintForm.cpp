@@ -211,13 +211,13 @@ private slots:
         QTest::mouseClick(form->printChosenButton, Qt::LeftButton);
         QTRY_VERIFY(!form->running());
         QCOMPARE(history().size(), 2);
-        QTRY_VERIFY(form->reviewList->item(1, 4)->text().endsWith(u8("：排队")));
+        QTRY_VERIFY(form->reviewList->item(1, 5)->text().endsWith(u8("：排队")));
 
         // The first job is cancelled and voided, the second cancelled and its record kept.
         m_prompter->clear();
         m_prompter->answers = {true, false};
-        const QString firstJob = form->reviewList->item(0, 4)->text().section(u8("："), 0, 0).mid(5);
-        const QString secondJob = form->reviewList->item(1, 4)->text().section(u8("："), 0, 0).mid(5);
+        const QString firstJob = form->reviewList->item(0, 5)->text().section(u8("："), 0, 0).mid(5);
+        const QString secondJob = form->reviewList->item(1, 5)->text().section(u8("："), 0, 0).mid(5);
         QCOMPARE(QProcess::execute(QStringLiteral("cancel"), {firstJob, secondJob}), 0);
         QTRY_COMPARE_WITH_TIMEOUT(m_prompter->texts(QStringLiteral("question")).size(), 2, 10000);
         QVERIFY2(m_prompter->texts(QStringLiteral("question"))
@@ -227,8 +227,8 @@ private slots:
         const auto voided = VoidedRecords::of(m_entry.historyTable);
         QCOMPARE(voided.value(1).reason, u8("打印任务被取消"));
         QVERIFY(!voided.contains(2));
-        QCOMPARE(form->reviewList->item(0, 4)->text(), u8("打印任务 %1 被取消，记录已作废").arg(firstJob));
-        QCOMPARE(form->reviewList->item(1, 4)->text(), u8("打印任务 %1：已取消").arg(secondJob));
+        QCOMPARE(form->reviewList->item(0, 5)->text(), u8("打印任务 %1 被取消，记录已作废").arg(firstJob));
+        QCOMPARE(form->reviewList->item(1, 5)->text(), u8("打印任务 %1：已取消").arg(secondJob));
     }
 
     // 50 rows through the CUPS queue BillPDF: 50 jobs, 50 history rows, consecutive numbers.
