@@ -1,5 +1,6 @@
 #include "issuing/ui/LeafChoice.h"
 
+#include "issuing/DayCheckReport.h"
 #include "platform/ui/Prompter.h"
 
 #include <QComboBox>
@@ -108,6 +109,7 @@ TChooseLeafForm::TChooseLeafForm(QWidget* parent, const QString& historyTable, c
         leafSelector->setCurrentIndex(leafSelector->findText(current));
     skippedLabel = new QLabel(this);
     skippedLabel->setWordWrap(true);
+    skippedLabel->setMinimumHeight(3 * skippedLabel->fontMetrics().height());
     okButton = new QPushButton(QStringLiteral("确定"), this);
     cancelButton = new QPushButton(QStringLiteral("取消"), this);
     okButton->setDefault(true);
@@ -124,7 +126,7 @@ TChooseLeafForm::TChooseLeafForm(QWidget* parent, const QString& historyTable, c
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     showSkipped();
-    resize(std::max(width(), 360), height());
+    resize(std::max(width(), 460), height());
 }
 
 QString TChooseLeafForm::chosenLeaf() const {
@@ -134,17 +136,15 @@ QString TChooseLeafForm::chosenLeaf() const {
 void TChooseLeafForm::showSkipped() {
     guarded(this, [this] {
         const QList<BlankLeaves::Leaf> passed = BlankLeaves::passedOver(m_historyTable, chosenLeaf());
+        skippedLabel->setStyleSheet(passed.isEmpty() ? QString() : QStringLiteral("color: red"));
         if (passed.isEmpty()) {
             skippedLabel->setText(QStringLiteral("没有票据纸被跳过。"));
             return;
         }
-        const QString first = passed.constFirst().serial;
-        const QString last = passed.constLast().serial;
         skippedLabel->setText(
-            QStringLiteral("打印时纸号 %1 将记为“跳过”（原因：打印时放入的是纸号 %2）。")
-                .arg(first == last ? first
-                                   : QStringLiteral("%1 至 %2 共 %3 张").arg(first, last).arg(passed.size()),
-                     chosenLeaf()));
-        skippedLabel->setStyleSheet(QStringLiteral("color: red"));
+            QStringLiteral("打印时纸号 %1（共 %2 张）将记为“跳过”，原因：打印时放入的是纸号 %3。")
+                .arg(SerialRuns(passed))
+                .arg(passed.size())
+                .arg(chosenLeaf()));
     });
 }
