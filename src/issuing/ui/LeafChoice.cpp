@@ -29,6 +29,7 @@ LeafChoice::LeafChoice(QWidget* parent) : QWidget(parent) {
     row->addWidget(leafLabel);
     row->addWidget(otherLeafButton);
     row->addWidget(reminderLabel);
+    row->addStretch();
     connect(otherLeafButton, &QPushButton::clicked, this, &LeafChoice::chooseOtherLeaf);
     hide();
 }
