@@ -30,6 +30,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -293,6 +294,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QTRY_COMPARE(main.billList->item(1, 0)->data(BillCardDelegate::ReminderRole).toString(),
                      u8("空白票据只剩 19 张"));
+        // 信息管理 → 票据登记簿 opens the register on the selected bill.
+        QString opened;
+        whenShown<TBlankLeavesForm>([&opened](TBlankLeavesForm* d) {
+            opened = d->billSelector->currentText();
+            QTest::mouseClick(d->closeButton, Qt::LeftButton);
+        });
+        QTest::mouseClick(main.informationButton, Qt::LeftButton);
+        QTRY_VERIFY(main.informationMenu->isVisible());
+        QTest::mouseClick(main.informationMenu, Qt::LeftButton, {},
+                          main.informationMenu->actionGeometry(main.blankLeavesAction).center());
+        QTRY_COMPARE(opened, m_typeNames.value(m_entry.typeIndex) + u8("/工行进帐单"));
     }
 
     // The batch review shows the leaf each chosen row takes, from the leaf the operator says is
