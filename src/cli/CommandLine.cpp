@@ -51,12 +51,16 @@ const QString kGlobalHelp = QStringLiteral(
     "  reconcile [--record N | --void N --reason TEXT]              核对程序中断时正在打印的票据\n"
     "  books add|list|leaves|skip|lost|handwritten|reconcile ...    票据登记簿：空白票据本和每张票据纸\n"
     "  audit list [--from D --to D] | audit verify                  列出、核对审计日志\n"
+    "  approve --list | approve --bill TYPE/NAME --prebill N [--reject REASON]\n"
+    "                                                               审核超过限额的票据\n"
     "  backup export FILE.SBF [--clear] | backup import FILE.SBF [--info-only]\n"
     "                                                               导出、导入系统备份\n"
     "  units import|export FILE                                     导入、导出业务单位\n"
     "  contacts import|export FILE                                  导入、导出联系人\n"
     "  store copy --to URL | --from URL                             "
     "把本地数据库复制到空的共享数据库，或反过来\n"
+    "  store roles --url URL                                        "
+    "在共享数据库上建立票据操作员、主管、审计角色\n"
     "\n"
     "退出码：0 成功，1 工作失败（标准错误输出说明原因），2 用法错误。\n"
     "程序的窗口打开着同一个应用程序文件夹时，命令拒绝运行。");
@@ -77,7 +81,8 @@ const std::map<QString, Command>& commands() {
         {QStringLiteral("reconcile"), Commands::reconcile},
         {QStringLiteral("books"), Commands::books},
         {QStringLiteral("audit"), Commands::audit},
-        {QStringLiteral("propose-template"), Commands::proposeTemplate}};
+        {QStringLiteral("propose-template"), Commands::proposeTemplate},
+        {QStringLiteral("approve"), Commands::approve}};
     return table;
 }
 

@@ -29,6 +29,7 @@ int reconcile(const QStringList& args);
 int books(const QStringList& args);
 int audit(const QStringList& args);
 int proposeTemplate(const QStringList& args);
+int approve(const QStringList& args);
 
 // The arguments of one command parsed against its options. With --help the command's help went
 // to standard output and helpShown is set. Wrong usage throws CommandError.

@@ -1,6 +1,7 @@
 #include "cli/CommandError.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "issuing/Approval.h"
 #include "issuing/BatchPrint.h"
 #include "issuing/BillPicture.h"
 #include "issuing/ItemValueRules.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QSet>
 #include <QThread>
 
 #include <cstdio>
@@ -46,7 +48,10 @@ const QString kHelp = QStringLiteral(
     "  --dry-run        不打印也不记录，按行输出将要打印的文字（制表符分隔，第一行为设置项名称）\n"
     "每行的值按票据的设置项顺序填入，如同在开票窗口中逐项输入并按回车：先是默认值，\n"
     "然后是项目关系、按识别码查找的基本信息、检查框组和计算方法，最后转换为打印的文字。\n"
-    "只要有一行不能打印，就一张也不打印：每个错误报告为“第 N 行，设置项“X”：原因”，退出码 1。");
+    "只要有一行不能打印，就一张也不打印：每个错误报告为“第 N 行，设置项“X”：原因”，退出码 1。\n"
+    "票据设了审核时，金额超过审核限额、又没有经另一人审核过同样内容的行不能打印：\n"
+    "  --submit         把这些行保存为待审核的预开票（tarvel approve 审核），其余的行照常打印；\n"
+    "                   不加 --submit 时列出这些行，一张也不打印，退出码 1");
 
 using PreparedBill = BatchBill;
 
@@ -162,7 +167,7 @@ struct SubmittedRow {
 // the print of the filling window: printed, then recorded, one bill at a time. Returns the rows'
 // jobs as the printing system accepted them.
 QList<SubmittedRow> printRows(const PreparedBill& p, const ValuesFile& values, const QString& printer,
-                              const QString& jobTitle, const QString& firstLeaf) {
+                              const QString& jobTitle, const QString& firstLeaf, const QSet<int>& heldBack) {
     const CheckPrintDefine def = CheckPrintDefine::fromPage(p.blank.page);
     const PrintJobSetup setup = pageSetupFor(def, printer);
     const PrinterQueueState queue = Printing::instance().queueState(printer);
@@ -178,7 +183,10 @@ QList<SubmittedRow> printRows(const PreparedBill& p, const ValuesFile& values, c
     RecordSearch::ExactIndex index;
     ProgressReport progress(QStringLiteral("正在打印"));
     int printed = 0;
+    bool first = true;
     for (int r = 0; r < values.rows.size(); ++r) {
+        if (heldBack.contains(r))
+            continue;
         const int line = values.lineNumbers.at(r);
         auto stop = [&](const QString& why) {
             return CommandError::failure(
@@ -201,8 +209,9 @@ QList<SubmittedRow> printRows(const PreparedBill& p, const ValuesFile& values, c
         print.screenDpi = kScreenDpi;
         print.moment = Clock::now();
         print.jobTitle = jobTitle;
-        if (r == 0)
+        if (first)
             print.extras.leaf = firstLeaf;
+        first = false;
         PrintOutcome outcome;
         try {
             outcome = PrintFilledBill(print, setup);
@@ -259,6 +268,38 @@ void waitForJobs(const ValuesFile& values, const QString& printer, const QList<S
     Console::err(QStringLiteral("打印任务都已打印完成"));
 }
 
+// Rows above the bill's approval limit without an approval of exactly their values: kept as
+// pre-bills waiting for approval with --submit, else the whole run is refused naming them.
+QSet<int> holdBackUnapproved(const PreparedBill& p, const QList<FilledRow>& rows, const ValuesFile& values,
+                             const QString& billLabel, bool submit) {
+    QSet<int> held;
+    QStringList reasons;
+    for (int r = 0; r < rows.size(); ++r) {
+        const FilledRow& row = rows.at(r);
+        const std::optional<QString> why = Approval::needed(p.entry.historyTable, row.bill, row.currency);
+        if (!why || Approval::approvedFor(p.entry.historyTable, row.bill, row.currency) != 0)
+            continue;
+        held.insert(r);
+        const QString line =
+            QStringLiteral("%1 第 %2 行：%3").arg(values.name).arg(values.lineNumbers.at(r)).arg(*why);
+        if (submit) {
+            const int preBill = Approval::submit(p.entry, billLabel, row.bill, row.currency);
+            Console::err(line + QStringLiteral("，已保存为待审核的第 %1 张预开票").arg(preBill));
+        } else {
+            reasons << line;
+        }
+    }
+    if (!reasons.isEmpty()) {
+        for (const QString& reason : std::as_const(reasons))
+            Console::err(reason + QStringLiteral("，须由另一人审核后才能打印"));
+        throw CommandError::failure(QStringLiteral("数据文件 %1 中有 %2 行须先审核，没有打印任何票据；"
+                                                   "加 --submit 把它们保存为待审核的预开票。")
+                                        .arg(values.name)
+                                        .arg(reasons.size()));
+    }
+    return held;
+}
+
 } // namespace
 
 namespace Commands {
@@ -272,7 +313,8 @@ int print(const QStringList& args) {
            {QStringLiteral("pdf"), QString(), QStringLiteral("OUT")},
            {QStringLiteral("dry-run"), QString()},
            {QStringLiteral("wait"), QString()},
-           {QStringLiteral("leaf"), QString(), QStringLiteral("SERIAL")}},
+           {QStringLiteral("leaf"), QString(), QStringLiteral("SERIAL")},
+           {QStringLiteral("submit"), QString()}},
           kHelp, 0, 0);
     if (a.helpShown)
         return 0;
@@ -304,14 +346,23 @@ int print(const QStringList& args) {
         Console::err(QStringLiteral("数据文件 %1 没有数据行，没有打印任何票据。").arg(values.name));
         return 0;
     }
-    if (dry)
+    if (dry) {
         dryRun(prepared, rows);
-    else if (pdf)
-        writePdf(prepared, rows, a.value(QStringLiteral("pdf")));
-    else {
-        const QList<SubmittedRow> submitted =
-            printRows(prepared, values, printerName, BillJobTitle(store.typeNames(), prepared.entry),
-                      a.value(QStringLiteral("leaf")).trimmed());
+        return 0;
+    }
+    const QString jobTitle = BillJobTitle(store.typeNames(), prepared.entry);
+    const QSet<int> heldBack = holdBackUnapproved(
+        prepared, rows, values, jobTitle.section(QStringLiteral("："), 1), a.isSet(QStringLiteral("submit")));
+    if (pdf) {
+        QList<FilledRow> printable;
+        for (int r = 0; r < rows.size(); ++r)
+            if (!heldBack.contains(r))
+                printable << rows.at(r);
+        if (!printable.isEmpty())
+            writePdf(prepared, printable, a.value(QStringLiteral("pdf")));
+    } else if (heldBack.size() < rows.size()) {
+        const QList<SubmittedRow> submitted = printRows(prepared, values, printerName, jobTitle,
+                                                        a.value(QStringLiteral("leaf")).trimmed(), heldBack);
         if (wait)
             waitForJobs(values, printerName, submitted);
     }

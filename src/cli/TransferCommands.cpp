@@ -12,6 +12,8 @@
 #include "reference/SaveBussAccountThread.h"
 #include "reference/SaveLinkManThread.h"
 #include "store/Database.h"
+#include "store/Roles.h"
+#include "store/Schema.h"
 #include "store/StoreError.h"
 
 #include <QFileInfo>
@@ -156,6 +158,30 @@ int contacts(const QStringList& args) {
 
 } // namespace Commands
 
+namespace {
+
+int storeRoles(const QString& url) {
+    if (url.isEmpty())
+        throw CommandError::usage(QStringLiteral("store roles 需要 --url URL"));
+    const Database::ServerAddress address = Database::parseStoreUrl(url);
+    if (!address.error.isEmpty())
+        throw CommandError::usage(address.error);
+    Database::closeThreadConnections();
+    Database::setStoreUrl(url);
+    try {
+        // A new store gets its tables first, so that the grants cover them.
+        Schema::ensureDatabases();
+        Roles::create(Database::get(Db::Bill));
+    } catch (const StoreError& e) {
+        throw CommandError::failure(QStringLiteral("建立角色失败：%1\n数据库没有改变。").arg(e.message()));
+    }
+    Console::err(QStringLiteral("已在 %1 上建立角色“%2”“%3”“%4”并授权")
+                     .arg(url, Roles::operatorRole(), Roles::supervisorRole(), Roles::auditorRole()));
+    return 0;
+}
+
+} // namespace
+
 namespace Commands {
 
 int store(const QStringList& args) {
@@ -163,17 +189,28 @@ int store(const QStringList& args) {
     parse(
         a, args,
         {{QStringLiteral("to"), QString(), QStringLiteral("URL")},
-         {QStringLiteral("from"), QString(), QStringLiteral("URL")}},
+         {QStringLiteral("from"), QString(), QStringLiteral("URL")},
+         {QStringLiteral("url"), QString(), QStringLiteral("URL")}},
         QStringLiteral(
             "用法：tarvel [--home DIR] store copy --to URL | --from URL\n"
+            "      tarvel [--home DIR] store roles --url URL\n"
             "copy --to URL     把应用程序文件夹中的数据库（票据、记录、基本信息、图片）复制到空的共享数据库\n"
             "copy --from URL   把共享数据库复制到应用程序文件夹中空的数据库\n"
+            "roles --url URL   "
+            "在共享数据库上建立三个角色并授权：票据操作员（打印、作废、预开票、基本信息），\n"
+            "                  "
+            "票据主管（另可删除打印记录、导入或清空备份、更改票据和票据本），票据审计（只能查看）；\n"
+            "                  审计日志对所有角色只能追加。把登录用户加入角色：GRANT \"票据操作员\" TO "
+            "用户名;\n"
+            "                  需以能建立角色、拥有这些表的数据库用户运行；再次运行无害\n"
             "URL 形如 postgresql://服务器:端口/数据库名?user=用户名；目标不是空的时拒绝复制"),
         1, 1);
     if (a.helpShown)
         return 0;
+    if (a.positional.at(0) == QLatin1String("roles"))
+        return storeRoles(a.value(QStringLiteral("url")));
     if (a.positional.at(0) != QLatin1String("copy"))
-        throw CommandError::usage(QStringLiteral("store 后面应为 copy：%1").arg(a.positional.at(0)));
+        throw CommandError::usage(QStringLiteral("store 后面应为 copy 或 roles：%1").arg(a.positional.at(0)));
     const bool to = a.isSet(QStringLiteral("to"));
     const bool from = a.isSet(QStringLiteral("from"));
     if (to == from)

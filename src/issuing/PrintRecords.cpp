@@ -1,5 +1,6 @@
 #include "issuing/PrintRecords.h"
 
+#include "issuing/Approval.h"
 #include "issuing/BlankLeaves.h"
 #include "issuing/PreBillTable.h"
 #include "issuing/PrintReservations.h"
@@ -148,6 +149,11 @@ PendingPrintRecord::PendingPrintRecord(const MainItemFlag& entry, FilledBill& bi
         Dialect::lockForNumbering(db, entry.historyTable);
         LoadRememberedItems(entry.autoTable, bill, Remembered::NumbersOnly);
     }
+    if (const std::optional<QString> why = Approval::needed(entry.historyTable, bill, currency)) {
+        m_approval = Approval::approvedFor(entry.historyTable, bill, currency);
+        if (m_approval == 0)
+            throw StoreError(*why + QStringLiteral("，须由另一人审核后才能打印"));
+    }
     FilledBill advanced = bill;
     AdvanceNumbers(advanced);
     m_reservation.historyTable = entry.historyTable;
@@ -190,6 +196,8 @@ void PendingPrintRecord::commit(FilledBill& bill, const std::function<void()>& a
     Sql::Transaction tx(Database::get(Db::Bill));
     if (!PrintReservations::writeHistoryRow(m_reservation))
         throw StoreError(QStringLiteral("第 %1 号打印记录已在别处核对过。").arg(m_reservation.historyNumber));
+    if (m_approval)
+        Approval::markPrinted(m_approval, m_reservation.historyNumber);
     if (alsoRecord)
         alsoRecord();
     tx.commit();

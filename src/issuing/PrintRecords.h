@@ -52,7 +52,8 @@ void AdvanceNumbers(FilledBill& bill);
 // operator may have changed.
 class PendingPrintRecord {
 public:
-    // Throws StoreError when the store cannot be written; nothing has changed then.
+    // Throws StoreError when the store cannot be written, or when the bill is above its approval
+    // limit and no approval of exactly these values waits to be used; nothing has changed then.
     PendingPrintRecord(const MainItemFlag& entry, FilledBill& bill, int currency, const QDateTime& moment,
                        const QString& printer = {}, const QString& jobTitle = {}, const QString& leaf = {});
     ~PendingPrintRecord();
@@ -78,6 +79,7 @@ public:
 private:
     PrintReservation m_reservation;
     QStringList m_advanced;
+    qint64 m_approval = 0; // the approval this print uses up, for a bill above its limit
 };
 
 // Prepares and commits at once: for callers that record a print made elsewhere.

@@ -249,6 +249,8 @@ void setJob(qint64 id, int jobId) {
 }
 
 bool writeHistoryRow(const PrintReservation& r, const QString& state) {
+    // A desk taking numbers meanwhile must see the reservation or the row, never neither.
+    Dialect::lockForNumbering(db(), r.historyTable);
     QSqlQuery taken = Sql::exec(
         db(),
         QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND %2 = ?").arg(q(table()), q(kState), q(kId)),

@@ -269,8 +269,13 @@ QString findText(const QSqlDatabase& db, const QString& text, const QString& lit
 }
 
 void lockForNumbering(const QSqlDatabase& db, const QString& table) {
+    // A lock of the transaction keyed by the table's identity rather than a lock of the table
+    // itself: locking the table would need the right to change its rows, which an operator's role
+    // lacks on the history and the audit log.
     if (isPostgres(db))
-        Sql::exec(db, QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(q(table)));
+        Sql::exec(db,
+                  QStringLiteral("SELECT pg_advisory_xact_lock(CAST(CAST(to_regclass(?) AS oid) AS bigint))"),
+                  {q(table)});
 }
 
 } // namespace Dialect

@@ -148,7 +148,19 @@ QList<TableDef> billStoreTables() {
           integer(QStringLiteral("HistoryNumber")), memo(QStringLiteral("原因")),
           text(QStringLiteral("日期")), memo(QStringLiteral("收款人")), text(QStringLiteral("金额")),
           integer(QStringLiteral("货币种类")), memo(QStringLiteral("用途")), text(QStringLiteral("操作员")),
-          text(QStringLiteral("时间"))}}};
+          text(QStringLiteral("时间"))}},
+        // The two-person rule: limits per bill and currency, bills waiting for approval, and the
+        // supervisor's password hash of the embedded store.
+        {QStringLiteral("审核限额"),
+         {key(QStringLiteral("ID")), text(QStringLiteral("历史文件名")), integer(QStringLiteral("货币种类")),
+          text(QStringLiteral("限额"))}},
+        {QStringLiteral("审核"),
+         {key(QStringLiteral("ID")), text(QStringLiteral("历史文件名")), text(QStringLiteral("票据")),
+          integer(QStringLiteral("货币种类")), text(QStringLiteral("金额")), memo(QStringLiteral("内容")),
+          text(QStringLiteral("摘要")), text(QStringLiteral("状态")), text(QStringLiteral("制单人")),
+          text(QStringLiteral("制单时间")), text(QStringLiteral("审核人")), text(QStringLiteral("审核时间")),
+          memo(QStringLiteral("原因")), integer(QStringLiteral("HistoryNumber"))}},
+        {QStringLiteral("主管口令"), {key(QStringLiteral("ID")), memo(QStringLiteral("口令摘要"))}}};
 }
 
 // The pictures a shared store keeps for every desk.

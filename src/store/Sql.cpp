@@ -1,6 +1,7 @@
 #include "store/Sql.h"
 
 #include "store/Dialect.h"
+#include "store/Roles.h"
 #include "store/StoreError.h"
 #include "store/StoreFault.h"
 
@@ -151,6 +152,7 @@ QString createTableStatement(const QSqlDatabase& db, const QString& table, const
 void createTable(const QSqlDatabase& db, const QString& table, const QList<ColumnDef>& cols) {
     Dialect::forgetTable(db, table);
     exec(db, createTableStatement(db, table, cols));
+    Roles::grantCreated(db, table);
 }
 
 void createTableLike(const QSqlDatabase& srcDb, const QString& srcTable, const QSqlDatabase& dstDb,

@@ -3,6 +3,7 @@
 // another operator saved first. Needs the test server (TARVEL_TEST_PG_URL); the test makes its own
 // shared and embedded stores, so it runs once.
 #include "exchange/StoreCopy.h"
+#include "issuing/BlankLeaves.h"
 #include "issuing/PrintRecords.h"
 #include "issuing/PrintReservations.h"
 #include "platform/AppPaths.h"
@@ -162,9 +163,16 @@ private slots:
         AppPaths::setHome(sourceHome);
     }
 
+    // Two desks print 100 bills each of a bill with two books of blank leaves: every print takes a
+    // leaf of its own, in order, and the second book is used once the first is used up.
     void twoDesksPrintingAtOnceGetDistinctNumbers() {
         TempAppFolder shared(TempAppFolder::Store::Shared);
         const MainItemFlag e = billNumberedFromOne();
+        BlankLeaves::addBook(e.historyTable, QStringLiteral("0101"), QStringLiteral("00007901"), 150,
+                             QStringLiteral("2026-12-01"));
+        BlankLeaves::addBook(e.historyTable, QStringLiteral("0101"), QStringLiteral("00009001"), 60,
+                             QStringLiteral("2026-12-02"));
+        Database::closeThreadConnections();
 
         const QString helper =
             QCoreApplication::applicationDirPath() + QStringLiteral("/print_on_shared_store");
@@ -194,6 +202,21 @@ private slots:
         QCOMPARE(numbers.size(), 200);
         QVERIFY(numbers.contains(QStringLiteral("00000001")));
         QVERIFY(numbers.contains(QStringLiteral("00000200")));
+
+        // Each record on a leaf of its own; the leaves left are the last ten of the second book.
+        QSet<qint64> onLeaves;
+        QSet<QString> serials;
+        for (const BlankLeaves::Leaf& leaf : BlankLeaves::leaves(e.historyTable, BlankLeaves::issued())) {
+            onLeaves.insert(leaf.historyNumber);
+            serials.insert(leaf.serial);
+        }
+        QCOMPARE(onLeaves.size(), 200);
+        QCOMPARE(serials.size(), 200);
+        QVERIFY(!onLeaves.contains(0));
+        const QList<BlankLeaves::Leaf> unused = BlankLeaves::leaves(e.historyTable, BlankLeaves::unused());
+        QCOMPARE(unused.size(), 10);
+        QCOMPARE(unused.constFirst().serial, QStringLiteral("00009051"));
+        QCOMPARE(BlankLeaves::leaves(e.historyTable).size(), 210);
     }
 
     // Ten desks print at once; one is killed while it holds the numbering lock, another after its

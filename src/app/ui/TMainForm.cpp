@@ -8,7 +8,9 @@
 #include "issuing/ui/SettleUnfinishedPrints.h"
 #include "platform/AppPaths.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/RoleLimit.h"
 #include "store/Database.h"
+#include "store/Roles.h"
 #include "store/StoreFault.h"
 
 #include <QAction>
@@ -218,11 +220,13 @@ void TMainForm::createMenus() {
     calibratePrinterAction = action(QStringLiteral("打印机校准"), &TMainForm::calibratePrinter);
     databaseSettingsAction = action(QStringLiteral("数据库设置"), &TMainForm::changeDatabaseSettings);
     systemSettingsAction = action(QStringLiteral("系统设置"), &TMainForm::editSystemSettings);
+    approvalAction = action(QStringLiteral("审核"), &TMainForm::approveBills);
     helpAction = action(QStringLiteral("帮助"), &TMainForm::showHelp);
     aboutAction = action(QStringLiteral("关于"), &TMainForm::showAbout);
 
     // menu: "票据管理" — 导入票据, 设计票据 | 导出系统备份, 导入系统备份, 导入信息
     QMenu* bills = menuBar()->addMenu(QStringLiteral("票据管理"));
+    bills->setToolTipsVisible(true);
     for (QAction* a : {importBillAction, designBillAction})
         if (a)
             bills->addAction(a);
@@ -236,6 +240,8 @@ void TMainForm::createMenus() {
     // 打印机校准, 系统设置 | 查询统计, 审计日志
     QMenu* info = menuBar()->addMenu(QStringLiteral("信息管理"));
     informationMenu = new QMenu(this);
+    info->setToolTipsVisible(true);
+    informationMenu->setToolTipsVisible(true);
     for (QAction* a : {ownAccountsAction, businessUnitsAction, purposesAction, contactsAction})
         if (a) {
             info->addAction(a);
@@ -250,6 +256,7 @@ void TMainForm::createMenus() {
     info->addAction(calibratePrinterAction);
     info->addAction(databaseSettingsAction);
     info->addAction(systemSettingsAction);
+    info->addAction(approvalAction);
     if (queryAction) {
         info->addSeparator();
         info->addAction(queryAction);
@@ -353,6 +360,8 @@ void TMainForm::startOpening() {
                 prepare();
                 opened->store.ensureBillTypeTable();
                 opened->typesWithBills = opened->store.typesWithBills();
+                // What the user may do is read once, with the lists.
+                Roles::current();
                 if (!opened->typesWithBills.isEmpty())
                     opened->firstType = opened->store.typeIndexOf(opened->typesWithBills.constFirst());
                 if (opened->firstType >= 0)
@@ -432,16 +441,37 @@ bool TMainForm::offerAnotherTry(const std::exception_ptr& error) {
 void TMainForm::enableStoreCommands(bool enable) {
     for (QAction* a : {importBillAction, designBillAction, exportBackupAction, importBackupAction,
                        importInformationAction, queryAction, ownAccountsAction, businessUnitsAction,
-                       purposesAction, contactsAction, blankLeavesAction})
+                       purposesAction, contactsAction, blankLeavesAction, approvalAction})
         a->setEnabled(enable);
     for (QPushButton* b : {importBillButton, informationButton, queryButton, issueButton, batchPrintButton,
                            adjustPositionButton, deleteBillButton})
         b->setEnabled(enable);
+    if (enable)
+        limitCommandsByRole();
+}
+
+void TMainForm::limitCommandsByRole() {
+    const QString print = Roles::whyNot(Roles::Right::Print);
+    const QString bills = Roles::whyNot(Roles::Right::ChangeBills);
+    const QString backups = Roles::whyNot(Roles::Right::Backups);
+    const QString lists = Roles::whyNot(Roles::Right::ReferenceLists);
+    for (QPushButton* b : {issueButton, batchPrintButton})
+        limitByRole(b, print);
+    for (QPushButton* b : {importBillButton, adjustPositionButton, deleteBillButton})
+        limitByRole(b, bills);
+    for (QAction* a : {importBillAction, designBillAction})
+        limitByRole(a, bills);
+    for (QAction* a : {importBackupAction, importInformationAction})
+        limitByRole(a, backups);
+    for (QAction* a : {ownAccountsAction, businessUnitsAction, purposesAction, contactsAction})
+        limitByRole(a, lists);
+    welcomePanel->refuseNewBills(bills);
 }
 
 void TMainForm::fillLists() {
     m_firstShow = false;
     guarded(this, [this] {
+        limitCommandsByRole();
         fillTypeList();
         int type = -1;
         const QString first = typeList->item(0, 0) ? typeList->item(0, 0)->text() : QString();

@@ -85,6 +85,7 @@ public:
     QAction* calibratePrinterAction = nullptr;  // "打印机校准"
     QAction* databaseSettingsAction = nullptr;  // "数据库设置"
     QAction* systemSettingsAction = nullptr;    // "系统设置"
+    QAction* approvalAction = nullptr;          // "审核": bills above their limit waiting for approval
     QAction* queryAction = nullptr;             // "查询统计"
     QAction* auditLogAction = nullptr;          // "审计日志"
     QAction* helpAction = nullptr;              // "帮助"
@@ -120,6 +121,7 @@ public:
     void manageBlankLeaves(); // "票据登记簿": books of blank leaves and the day's check
     void choosePrinter();
     void editSystemSettings();
+    void approveBills(); // "审核"
     void calibratePrinter();
     void changeDatabaseSettings(); // "数据库设置"
     void showHelp();
@@ -146,6 +148,8 @@ private:
     void storeOpened();
     void showOpenedStore(const OpenedStore& opened);
     void enableStoreCommands(bool enable);
+    // Disables what the user's role on a shared store may not do, saying why in the tooltips.
+    void limitCommandsByRole();
     void showTypeList(const QStringList& withBills);
     void showBills(int typeIndex, const QList<MainItemFlag>& entries);
     // Puts the low-stock reminder of blank leaves on the cards of the listed bills.

@@ -17,6 +17,7 @@
 #include "platform/Printing.h"
 #include "platform/Settings.h"
 #include "platform/ui/Prompter.h"
+#include "query/ui/TApprovalForm.h"
 #include "query/ui/TAuditLogForm.h"
 #include "query/ui/TQueryForm.h"
 #include "reference/ui/TBussAccountForm.h"
@@ -204,6 +205,11 @@ void TMainForm::importBill() {
 
 void TMainForm::editSystemSettings() {
     TSystemSettingsForm form(this);
+    form.exec();
+}
+
+void TMainForm::approveBills() {
+    TApprovalForm form(this);
     form.exec();
 }
 

@@ -76,6 +76,8 @@ std::optional<QString> TStringInputForm::ask(QWidget* parent, const QString& cap
     form.setWindowTitle(caption);
     form.promptLabel->setText(label);
     form.textEdit->setText(initial);
+    if (text == Text::Password)
+        form.textEdit->setEchoMode(QLineEdit::Password);
     if (form.exec() != QDialog::Accepted)
         return std::nullopt;
     return form.textEdit->text();

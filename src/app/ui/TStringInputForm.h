@@ -18,7 +18,8 @@ public:
     QLineEdit* textEdit = nullptr;
 
     // Shows the window with a caption, label and initial text; the typed text when confirmed.
-    enum class Text { Name, Free };
+    // Password shows dots for what is typed.
+    enum class Text { Name, Free, Password };
     static std::optional<QString> ask(QWidget* parent, const QString& caption, const QString& label,
                                       const QString& initial, Text text = Text::Name);
 

@@ -1,5 +1,7 @@
 #include "app/ui/WelcomePanel.h"
 
+#include "platform/ui/RoleLimit.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -47,4 +49,9 @@ WelcomePanel::WelcomePanel(bool sampleAvailable, QWidget* parent) : QWidget(pare
     connect(m_importBillFileButton, &QPushButton::clicked, this, &WelcomePanel::importBillFileRequested);
     connect(m_designBillButton, &QPushButton::clicked, this, &WelcomePanel::designBillRequested);
     connect(m_importSampleButton, &QPushButton::clicked, this, &WelcomePanel::importSampleRequested);
+}
+
+void WelcomePanel::refuseNewBills(const QString& why) {
+    for (QPushButton* b : {m_importBillFileButton, m_designBillButton, m_importSampleButton})
+        limitByRole(b, why);
 }

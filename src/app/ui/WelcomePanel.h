@@ -11,6 +11,8 @@ class WelcomePanel : public QWidget {
 public:
     // The sample button shows only when the program has its sample file.
     WelcomePanel(bool sampleAvailable, QWidget* parent = nullptr);
+    // Disables the three ways with the reason when the user's role may not add bills.
+    void refuseNewBills(const QString& why);
 
 signals:
     void importBillFileRequested();

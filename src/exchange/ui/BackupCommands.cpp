@@ -5,6 +5,7 @@
 #include "exchange/SaveBackUpThread.h"
 #include "platform/RegularFile.h"
 #include "platform/ui/Prompter.h"
+#include "store/Roles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,7 +31,9 @@ BackupCommands::Refresh BackupCommands::exportBackup() {
     if (QFileInfo::exists(path) &&
         !prompter.question(m_parent, QStringLiteral("已经有同名的文件，覆盖吗 ？")))
         return Refresh::None;
-    const bool clear = prompter.question(m_parent, QStringLiteral("备份后清除系统记录吗？"));
+    // Clearing the store is for a role that may; the others export only.
+    const bool clear = Roles::may(Roles::Right::Backups) &&
+                       prompter.question(m_parent, QStringLiteral("备份后清除系统记录吗？"));
 
     SaveBackUpThread worker(path, clear);
     QString error;

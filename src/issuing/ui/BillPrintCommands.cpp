@@ -1,5 +1,6 @@
 #include "issuing/ui/BillPrintCommands.h"
 
+#include "issuing/Approval.h"
 #include "issuing/BillInFilling.h"
 #include "issuing/BillPrint.h"
 #include "issuing/PrintFilledBill.h"
@@ -29,7 +30,32 @@ std::optional<PrintJobSetup> BillPrintCommands::setUpJob() {
     return SetUpPrintJob(m_window, def);
 }
 
+bool BillPrintCommands::heldForApproval() {
+    bool held = false;
+    guarded(m_window, [&] {
+        const std::optional<QString> why =
+            Approval::needed(m_filling.entry.historyTable, m_filling.bill, m_filling.currency);
+        if (!why ||
+            Approval::approvedFor(m_filling.entry.historyTable, m_filling.bill, m_filling.currency) != 0)
+            return;
+        held = true;
+        const int number = Approval::submit(
+            m_filling.entry,
+            BillJobTitle(m_filling.typeNames, m_filling.entry).section(QStringLiteral("："), 1),
+            m_filling.bill, m_filling.currency);
+        m_refreshPreBills();
+        Prompter::instance().notice(
+            m_window, QStringLiteral("%1，须由另一人审核后才能打印。\n已保存为待审核的第 %2 张预开票；"
+                                     "审核通过后，调出这张预开票即可打印，内容改动后须重新审核。")
+                          .arg(*why)
+                          .arg(number));
+    });
+    return held;
+}
+
 void BillPrintCommands::printBill() {
+    if (heldForApproval())
+        return;
     std::optional<PrintJobSetup> setup;
     guarded(m_window, [&] { setup = setUpJob(); });
     if (setup)
@@ -37,6 +63,8 @@ void BillPrintCommands::printBill() {
 }
 
 void BillPrintCommands::previewPrint() {
+    if (heldForApproval())
+        return;
     std::optional<PrintJobSetup> setup;
     bool print = false;
     guarded(m_window, [&] {

@@ -34,7 +34,9 @@ public:
     // How long 打印后确认 waits for a job to leave the queue before it asks anyway.
     static int confirmWaitMs;
 
-    // "打  印": asks for printer and page, then prints.
+    // "打  印": asks for printer and page, then prints. A bill above its approval limit whose values
+    // nobody approved is kept as a pre-bill waiting for approval instead, and the operator is told
+    // why it does not print yet.
     void printBill();
     // "打印预览": the page as it will print, then print or close.
     void previewPrint();
@@ -46,6 +48,9 @@ public:
     void printWith(const PrintJobSetup& setup);
 
 private:
+    // Submits the bill for approval when it needs one it does not have, telling the operator; true
+    // then (nothing is to be printed).
+    bool heldForApproval();
     // Checks that every item font can be read, then asks for printer and page; nothing when the
     // operator cancels. Throws TemplateError for an unreadable font.
     std::optional<PrintJobSetup> setUpJob();

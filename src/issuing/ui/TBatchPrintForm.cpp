@@ -1,5 +1,6 @@
 #include "issuing/ui/TBatchPrintForm.h"
 
+#include "issuing/Approval.h"
 #include "issuing/PrintJob.h"
 #include "issuing/ValuesFile.h"
 #include "issuing/ui/CancelledPrintJob.h"
@@ -368,13 +369,15 @@ void TBatchPrintForm::printChosen() {
 void TBatchPrintForm::startRun(bool askForPrinted) {
     if (!m_bill || running())
         return;
-    const QList<int> queue = BatchRun::rowsToPrint(m_rows, [&](const BatchRow& row) {
+    QList<int> queue = BatchRun::rowsToPrint(m_rows, [&](const BatchRow& row) {
         return askForPrinted &&
                Prompter::instance().question(
                    this, QStringLiteral("第 %1 行已打印（编号 %2），要再打印一次吗？")
                              .arg(row.line)
                              .arg(row.numbers.isEmpty() ? QStringLiteral("无") : row.numbers));
     });
+    if (!holdBackForApproval(queue))
+        return;
     for (int i = 0; i < m_rows.size(); ++i)
         showRow(i);
     showTotals();
@@ -403,6 +406,45 @@ void TBatchPrintForm::startRun(bool askForPrinted) {
     };
     updateButtons();
     QTimer::singleShot(0, this, &TBatchPrintForm::printNextRow);
+}
+
+bool TBatchPrintForm::holdBackForApproval(QList<int>& queue) {
+    QList<int> held;
+    QStringList lines;
+    const bool checked = guarded(this, [&] {
+        for (int index : std::as_const(queue)) {
+            const BatchRow& row = m_rows.at(index);
+            const FilledBill& bill = row.corrected ? *row.corrected : row.filled.bill;
+            const int currency = row.corrected ? row.correctedCurrency : row.filled.currency;
+            if (Approval::needed(m_entry.historyTable, bill, currency) &&
+                Approval::approvedFor(m_entry.historyTable, bill, currency) == 0) {
+                held << index;
+                lines << QString::number(row.line);
+            }
+        }
+    });
+    if (!checked)
+        return false;
+    if (held.isEmpty())
+        return true;
+    if (!Prompter::instance().question(this,
+                                       QStringLiteral("第 %1 行金额超过审核限额，须由另一人审核后才能打印。\n"
+                                                      "把这些行保存为待审核的预开票，其余各行照常打印吗？")
+                                           .arg(lines.join(QStringLiteral("、")))))
+        return false;
+    return guarded(this, [&] {
+        const QString label = BillJobTitle(m_typeNames, m_entry).section(QStringLiteral("："), 1);
+        for (int index : std::as_const(held)) {
+            BatchRow& row = m_rows[index];
+            const FilledBill& bill = row.corrected ? *row.corrected : row.filled.bill;
+            const int currency = row.corrected ? row.correctedCurrency : row.filled.currency;
+            const int number = Approval::submit(m_entry, label, bill, currency);
+            row.state = BatchRow::State::PreBilled;
+            row.chosen = false;
+            row.message = QStringLiteral("待审核（预开票第 %1 张）").arg(number);
+            queue.removeAll(index);
+        }
+    });
 }
 
 void TBatchPrintForm::printNextRow() {

@@ -66,6 +66,10 @@ private:
     void correctRow(int row, int column);
     void printChosen();
     void startRun(bool askForPrinted);
+    // Rows of the queue above the approval limit without an approval: kept as pre-bills waiting
+    // for approval and taken out of the queue when the operator agrees; false when the run is not
+    // to start.
+    bool holdBackForApproval(QList<int>& queue);
     void printNextRow();
     void showRunEnd(const QString& why);
     void preBillChosen();

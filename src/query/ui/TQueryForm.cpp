@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/ui/MinimizeFollow.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/RoleLimit.h"
 #include "platform/ui/SpreadsheetDialogs.h"
 #include "query/QueryDates.h"
 #include "query/SaveQueryThread.h"
@@ -12,6 +13,7 @@
 #include "reference/ColumnFit.h"
 #include "reference/ui/SheetTransfers.h"
 #include "store/BillStore.h"
+#include "store/Roles.h"
 #include "store/VoidedRecords.h"
 
 #include <QCheckBox>
@@ -151,6 +153,10 @@ TQueryForm::TQueryForm(BillStore& store, QWidget* parent) : QDialog(parent), m_s
     connect(voidButton, &QPushButton::clicked, this, &TQueryForm::voidRecords);
     connect(unvoidButton, &QPushButton::clicked, this, &TQueryForm::unvoidRecords);
     connect(reprintButton, &QPushButton::clicked, this, &TQueryForm::reprintRecord);
+    limitByRole(deleteButton, Roles::whyNot(Roles::Right::DeleteHistory));
+    limitByRole(voidButton, Roles::whyNot(Roles::Right::Void));
+    limitByRole(unvoidButton, Roles::whyNot(Roles::Right::Unvoid));
+    limitByRole(reprintButton, Roles::whyNot(Roles::Right::Print));
     FormCreate();
 }
 
