@@ -10,16 +10,14 @@
 #include "store/Roles.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
+#include "support/ServerLogin.h"
 #include "support/StoreFixtures.h"
 #include "support/TempAppFolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUrl>
-#include <QUrlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -30,45 +28,6 @@ namespace {
 QString u8(const char* s) {
     return QString::fromUtf8(s);
 }
-
-// Runs a statement as the store's administrator (the test server's own user).
-void asAdministrator(const QString& url, const QString& sql) {
-    const QString name = QStringLiteral("roles-test-admin");
-    {
-        QVERIFY(Database::openServer(Database::parseStoreUrl(url), name).isEmpty());
-        QSqlQuery query(QSqlDatabase::database(name, false));
-        QVERIFY2(query.exec(sql), qPrintable(sql));
-    }
-    QSqlDatabase::database(name, false).close();
-    QSqlDatabase::removeDatabase(name);
-}
-
-// A login of the server, member of one role, dropped again at the end.
-class Login {
-public:
-    Login(const QString& adminUrl, const QString& role, const QString& name)
-        : m_admin(adminUrl), m_name(name) {
-        asAdministrator(m_admin, QStringLiteral("DROP ROLE IF EXISTS %1").arg(Sql::q(m_name)));
-        asAdministrator(m_admin,
-                        QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE %2").arg(Sql::q(m_name), Sql::q(role)));
-        QUrl url(adminUrl);
-        QUrlQuery query(url);
-        query.removeAllQueryItems(QStringLiteral("user"));
-        query.addQueryItem(QStringLiteral("user"), m_name);
-        url.setQuery(query);
-        m_url = url.toString();
-    }
-    ~Login() {
-        Database::closeThreadConnections();
-        asAdministrator(m_admin, QStringLiteral("DROP ROLE IF EXISTS %1").arg(Sql::q(m_name)));
-    }
-    const QString& url() const { return m_url; }
-
-private:
-    QString m_admin;
-    QString m_name;
-    QString m_url;
-};
 
 int runTarvel(const QStringList& args, QString* errors, QString* output = nullptr) {
     QTemporaryDir home;
@@ -89,11 +48,6 @@ QString valuesFile(const QTemporaryDir& dir, const QString& name, const QStringL
     return path;
 }
 
-void connectAs(const QString& url) {
-    Database::closeThreadConnections();
-    Database::setStoreUrl(url);
-    Roles::forget();
-}
 } // namespace
 
 class TestStoreRoles : public QObject {
@@ -152,10 +106,10 @@ private slots:
         QFETCH(Roles::Role, expected);
         QFETCH(bool, prints);
         QFETCH(bool, deletesHistory);
-        const Login login(m_store->storeUrl(), role,
-                          QStringLiteral("roles_%1_%2")
-                              .arg(QCoreApplication::applicationPid())
-                              .arg(QTest::currentDataTag()));
+        const ServerLogin login(m_store->storeUrl(), role,
+                                QStringLiteral("roles_%1_%2")
+                                    .arg(QCoreApplication::applicationPid())
+                                    .arg(QTest::currentDataTag()));
         connectAs(login.url());
         QCOMPARE(Roles::current(), expected);
         QCOMPARE(Roles::may(Roles::Right::DeleteHistory), deletesHistory);
@@ -207,13 +161,14 @@ private slots:
         store.reloadTypeNames();
         const QString bill = store.typeNames().value(0) + QLatin1Char('/') + m_bill.billName;
         const QString pid = QString::number(QCoreApplication::applicationPid());
-        const Login maker(m_store->storeUrl(), Roles::operatorRole(), QStringLiteral("maker_") + pid);
-        const Login approver(m_store->storeUrl(), Roles::supervisorRole(), QStringLiteral("approver_") + pid);
+        const ServerLogin maker(m_store->storeUrl(), Roles::operatorRole(), QStringLiteral("maker_") + pid);
+        const ServerLogin approver(m_store->storeUrl(), Roles::supervisorRole(),
+                                   QStringLiteral("approver_") + pid);
         QTemporaryDir files;
         const QString both = valuesFile(files, QStringLiteral("both.txt"),
                                         {QStringLiteral("60000.00"), QStringLiteral("100.00")});
         const QString large = valuesFile(files, QStringLiteral("large.txt"), {QStringLiteral("60000.00")});
-        const auto print = [&](const Login& who, const QString& values, const QStringList& more = {}) {
+        const auto print = [&](const ServerLogin& who, const QString& values, const QStringList& more = {}) {
             return QStringList{QStringLiteral("--store"),
                                who.url(),
                                QStringLiteral("print"),
