@@ -249,7 +249,7 @@ QString causeOfState(const QString& state) {
     if (state == QLatin1String("25006"))
         return QStringLiteral("共享数据库是只读的，无法写入");
     if (state == QLatin1String("42501"))
-        return QStringLiteral("没有写入共享数据库的权限");
+        return QStringLiteral("共享数据库不允许当前的数据库用户这样做（没有权限，由其票据角色决定）");
     return {};
 }
 

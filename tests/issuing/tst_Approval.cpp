@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
 #include <QtTest>
 
 #include <memory>
@@ -183,6 +184,41 @@ private slots:
         rule.limits.insert(0, QStringLiteral("五万"));
         QVERIFY_THROWS_EXCEPTION(StoreError, Approval::setRule(b.entry.historyTable, b.entry.billName, rule));
         QCOMPARE(Approval::ruleOf(b.entry.historyTable).limits.value(0), QStringLiteral("50000.00"));
+    }
+
+    // On the embedded store the command line approves with the supervisor's password read from
+    // standard input; the maker then prints exactly the approved values.
+    void theCommandLineApprovesWithThePassword() {
+        SKIP_ON_SHARED_STORE();
+        const RuledBill b = ruledBill();
+        SupervisorPassword::set(QString(), QStringLiteral("zhuguan2026"));
+        FilledBill bill = withValues(b.bill, QStringLiteral("60000.00"));
+        QCOMPARE(Approval::submit(b.entry, u8("支票/转帐支票"), bill, 0), 1);
+        BillStore store;
+        store.reloadTypeNames();
+        const QString billArg = store.typeNames().value(0) + QLatin1Char('/') + b.entry.billName;
+        Database::closeThreadConnections();
+        const auto approve = [&](const QByteArray& input, QString* errors) {
+            QProcess p;
+            p.start(qEnvironmentVariable("TARVEL_BIN"),
+                    {QStringLiteral("--home"), AppPaths::home(), QStringLiteral("approve"),
+                     QStringLiteral("--bill"), billArg, QStringLiteral("--prebill"), QStringLiteral("1")});
+            p.write(input);
+            p.closeWriteChannel();
+            p.waitForFinished(60000);
+            *errors = QString::fromUtf8(p.readAllStandardError());
+            return p.exitCode();
+        };
+        QString errors;
+        QCOMPARE(approve("wrong\n", &errors), 1);
+        QVERIFY2(errors.contains(u8("主管口令不对")), qPrintable(errors));
+        QCOMPARE(Approval::requests(Approval::waiting()).size(), 1);
+        QVERIFY2(approve("zhuguan2026\n", &errors) == 0, qPrintable(errors));
+        const Approval::Request r = Approval::requests().constFirst();
+        QCOMPARE(r.state, Approval::approved());
+        QCOMPARE(r.approver, u8("主管"));
+        RecordPrintedBill(b.entry, bill, 0, QDateTime::currentDateTime());
+        QCOMPARE(Approval::request(r.id)->state, Approval::printed());
     }
 
     void thePasswordIsKeptOnlyAsAHash() {
