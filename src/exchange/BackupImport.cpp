@@ -678,6 +678,10 @@ void BackupImport::appendPrintRecords() {
                               .arg(q(BillStore::masterTable()), q(reminder)),
                           {kept.value(1), to->first});
     }
+    // The bills' approval rules come along into a store that has none yet.
+    if (Sql::tableExists(m_live, QStringLiteral("审核限额")) &&
+        Sql::rowCount(m_live, QStringLiteral("审核限额")) == 0)
+        carry(QStringLiteral("审核限额"), renamed);
     // The audit log keeps its chain only whole: it comes along into a store that has none yet.
     if (Sql::tableExists(m_live, QStringLiteral("审计日志")) &&
         Sql::rowCount(m_live, QStringLiteral("审计日志")) == 0)

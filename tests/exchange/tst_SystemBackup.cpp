@@ -3,6 +3,7 @@
 #include "exchange/LoadBackUpThread.h"
 #include "exchange/LoadInfoBackUpThread.h"
 #include "exchange/SaveBackUpThread.h"
+#include "issuing/Approval.h"
 #include "issuing/BlankLeaves.h"
 #include "query/HistoryQuery.h"
 #include "store/Schema.h"
@@ -136,6 +137,11 @@ private slots:
         BillStore sourceStore;
         const QList<SampleBill> bills = fillSampleStore(sourceStore);
         sourceStore.setPlacement(entryOf(sourceStore, 2, QStringLiteral("电汇凭证")), Placement::Exact);
+        Approval::Rule rule;
+        rule.enabled = true;
+        rule.limits.insert(1, QStringLiteral("9000"));
+        Approval::setRule(entryOf(sourceStore, 2, QStringLiteral("电汇凭证")).historyTable,
+                          QStringLiteral("电汇凭证"), rule);
         QCOMPARE(exportStore(path), QString());
         // The image is marked as a database without a write-ahead log, so that it opens as one file.
         QCOMPARE(readAll(path).mid(10 + 18, 2), QByteArray("\x01\x01", 2));
@@ -191,6 +197,9 @@ private slots:
         QCOMPARE(Sql::rowCount(bill(), copy.autoTable), 1);
         for (const QString& t : BillStore::referenceTables())
             QCOMPARE(rowsWithoutKey(t), references.value(t));
+        // The bill's approval rule comes along.
+        QCOMPARE(Approval::ruleOf(copy.historyTable).limits,
+                 (QMap<int, QString>{{1, QStringLiteral("9000.00")}}));
         QVERIFY(!QFile::exists(AppPaths::backupStoreFile()));
     }
 
