@@ -10,6 +10,7 @@
 #include "platform/Settings.h"
 #include "platform/Translations.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/RunningInstance.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -19,6 +20,23 @@
 #include <QScreen>
 
 #include <exception>
+
+namespace {
+// The running window and whatever dialog is open over it, restored when minimised.
+void showInFront(QWidget& main) {
+    if (main.isMinimized())
+        main.setWindowState((main.windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    main.show();
+    main.raise();
+    main.activateWindow();
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal->isMinimized())
+            modal->showNormal();
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+} // namespace
 
 int main(int argc, char* argv[]) {
     // Bank data: whatever the program creates is its user's alone.
@@ -47,14 +65,16 @@ int main(int argc, char* argv[]) {
         // Files an older version left readable by others are tightened, without asking.
         AppPaths::restrictToOwner();
 
-        // One running program per application folder: a second start beside a live one leaves
-        // quietly; any other reason the folder cannot be locked is told.
+        // One running program per application folder: a second start beside a live one brings the
+        // running window to the front and leaves; any other reason the folder cannot be locked is
+        // told.
         FolderLock lock(AppPaths::home());
         QString lockMessage;
         switch (lock.acquire(&lockMessage)) {
         case FolderLock::Outcome::Locked:
             break;
         case FolderLock::Outcome::HeldByProgram:
+            RunningInstance::askToShow(AppPaths::home());
             return 0;
         case FolderLock::Outcome::Failed:
             Prompter::instance().error(nullptr, lockMessage);
@@ -85,6 +105,7 @@ int main(int argc, char* argv[]) {
         // store (its schema holds five tables a bill) is the longest part of the start.
         TMainForm main([] { Schema::ensureDatabases(); }, [] { BillStore().removeLeftovers(); });
         QObject::connect(&main, &TMainForm::storeFailed, &app, [] { QCoreApplication::exit(1); });
+        const RunningInstance::Listener later(AppPaths::home(), [&main] { showInFront(main); });
         // Fill the screen even where no window manager maximises the window.
         main.setGeometry(main.screen()->availableGeometry());
         main.showMaximized();

@@ -301,15 +301,18 @@ void BackupImport::finishCopyingPictures(bool wanted) {
 QList<MainItemFlag> BackupImport::readBills() {
     QList<MainItemFlag> bills;
     try {
-        // Backups of stores older than placements have no placement: their bills stay 经典.
-        const bool placed =
-            Sql::columnNames(m_backup, BillStore::masterTable()).contains(BillStore::placementColumn());
+        // Backups of stores older than placements have no placement: their bills stay 经典; those
+        // older than input orders walk their bills in reading order.
+        const QStringList masterColumns = Sql::columnNames(m_backup, BillStore::masterTable());
+        const bool placed = masterColumns.contains(BillStore::placementColumn());
+        const bool ordered = masterColumns.contains(BillStore::inputOrderColumn());
         QSqlQuery query = Sql::exec(
             m_backup,
             QStringLiteral("SELECT \"票据类型\",\"票据名称\",\"类型设置名\",\"基本设置名\",\"历史文件名\","
-                           "\"预开票名\",\"自动计数名\"%2 FROM %1")
+                           "\"预开票名\",\"自动计数名\",%2,%3 FROM %1")
                     .arg(q(BillStore::masterTable()),
-                         placed ? QStringLiteral(",") + q(BillStore::placementColumn()) : QString()) +
+                         placed ? q(BillStore::placementColumn()) : QStringLiteral("NULL"),
+                         ordered ? q(BillStore::inputOrderColumn()) : QStringLiteral("NULL")) +
                 Sql::naturalOrder());
         while (query.next()) {
             MainItemFlag b;
@@ -325,8 +328,8 @@ QList<MainItemFlag> BackupImport::readBills() {
             b.historyTable = query.value(4).toString();
             b.preBillTable = query.value(5).toString();
             b.autoTable = query.value(6).toString();
-            if (placed)
-                b.placement = Placements::fromStored(query.value(7).toInt());
+            b.placement = Placements::fromStored(query.value(7).toInt());
+            b.inputOrder = BillStore::inputOrderOf(query.value(8));
             bills << b;
         }
         if (m_backupTables.contains(BillStore::typeTable())) {
@@ -524,9 +527,12 @@ void BackupImport::addBill(BillStore& store, const MainItemFlag& bill, int row, 
     Sql::insertRow(m_live, BillStore::masterTable(),
                    {QStringLiteral("票据类型"), QStringLiteral("票据名称"), QStringLiteral("类型设置名"),
                     QStringLiteral("基本设置名"), QStringLiteral("历史文件名"), QStringLiteral("预开票名"),
-                    QStringLiteral("自动计数名"), BillStore::placementColumn()},
+                    QStringLiteral("自动计数名"), BillStore::placementColumn(),
+                    BillStore::inputOrderColumn()},
                    {e.typeIndex, e.billName, e.typeTable, e.itemTable, e.historyTable, e.preBillTable,
-                    e.autoTable, Placements::stored(bill.placement)});
+                    e.autoTable, Placements::stored(bill.placement),
+                    bill.inputOrder.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                              : QVariant(BillStore::inputOrderText(bill.inputOrder))});
     store.changeTypeCount(typeIndex, 1);
 }
 

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSaveFile>
 #include <QSet>
 #include <QSqlQuery>
@@ -102,12 +104,13 @@ MainItemFlag entryFromQuery(const QSqlQuery& query) {
     e.preBillTable = query.value(5).toString();
     e.autoTable = query.value(6).toString();
     e.placement = Placements::fromStored(query.value(7).toInt());
+    e.inputOrder = BillStore::inputOrderOf(query.value(8));
     return e;
 }
 
 const QString kEntryColumns =
     QStringLiteral("\"票据类型\",\"票据名称\",\"类型设置名\",\"基本设置名\",\"历史文件名\","
-                   "\"预开票名\",\"自动计数名\",\"定位方式\"");
+                   "\"预开票名\",\"自动计数名\",\"定位方式\",\"输入顺序\"");
 
 void dropIfExists(const QSqlDatabase& db, const QString& table) {
     if (!table.isEmpty() && Sql::tableExists(db, table))
@@ -382,6 +385,31 @@ QString BillStore::billLabelOf(const QString& historyTable) {
     entry.typeIndex = query.value(0).toInt();
     entry.billName = query.value(1).toString();
     return billLabel(entry);
+}
+
+void BillStore::setInputOrder(const MainItemFlag& entry, const QStringList& names) {
+    QSqlQuery query = Sql::exec(
+        bill(),
+        QStringLiteral("UPDATE %1 SET %2=? WHERE \"票据类型\"=? AND \"票据名称\"=?")
+            .arg(q(masterTable()), q(inputOrderColumn())),
+        {names.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(inputOrderText(names)),
+         entry.typeIndex, entry.billName});
+    if (query.numRowsAffected() == 0)
+        throw StoreError(QStringLiteral("没有票据“%1”").arg(entry.billName));
+}
+
+QString BillStore::inputOrderText(const QStringList& names) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
+}
+
+QStringList BillStore::inputOrderOf(const QVariant& stored) {
+    // Anything but an array of names (a hand-edited or damaged value) walks in reading order.
+    QStringList names;
+    const QJsonDocument doc = QJsonDocument::fromJson(stored.toString().toUtf8());
+    for (const QJsonValue& v : doc.array())
+        if (v.isString())
+            names << v.toString();
+    return names;
 }
 
 void BillStore::deleteBillTables(const MainItemFlag& entry) {

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 // The bill store: bill types, the bills of the master control table with their five tables, the
 // working template, and the background picture files. It also keeps the type-name list, in which
@@ -19,6 +20,11 @@ public:
     static QString masterTable() { return QStringLiteral("主控"); }
     // The master table's column of a bill's placement (0 or NULL 经典, 1 精确).
     static QString placementColumn() { return QStringLiteral("定位方式"); }
+    // The master table's column of the order in which the keyboard walks a bill's input items:
+    // their names as a JSON array; NULL or empty for reading order.
+    static QString inputOrderColumn() { return QStringLiteral("输入顺序"); }
+    static QString inputOrderText(const QStringList& names);
+    static QStringList inputOrderOf(const QVariant& stored);
     static QString typeTable() { return QStringLiteral("票据类型表"); }
     static QString workingPageTable() { return QStringLiteral("票据类型"); }
     static QString workingItemTable() { return QStringLiteral("基本设置项"); }
@@ -60,6 +66,9 @@ public:
     // Changes how the bill's texts are placed on paper. Throws StoreError when the store has no
     // such bill.
     void setPlacement(const MainItemFlag& entry, Placement placement);
+    // Changes the order in which the keyboard walks the bill's input items (empty: reading order).
+    // Throws StoreError when the store has no such bill.
+    void setInputOrder(const MainItemFlag& entry, const QStringList& names);
     // Drops the bill's five tables (those that exist) and forgets the voids of its history.
     void deleteBillTables(const MainItemFlag& entry);
     // The bill's master-control row, five tables and type count in one transaction, then its

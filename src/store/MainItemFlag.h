@@ -3,6 +3,7 @@
 #include "store/Placement.h"
 
 #include <QString>
+#include <QStringList>
 
 // One bill of the master control table "主控".
 struct MainItemFlag {
@@ -14,5 +15,6 @@ struct MainItemFlag {
     QString preBillTable;                     // "预开票名": pre-bills, H<n>Bef
     QString autoTable;                        // "自动计数名": automatic numbers, H<n>Auto
     Placement placement = Placement::Classic; // "定位方式"
+    QStringList inputOrder;                   // "输入顺序": item names, empty for reading order
     QString picturePath;                      // filled only while a backup is imported
 };

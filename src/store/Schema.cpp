@@ -108,7 +108,8 @@ QList<TableDef> billStoreTables() {
           text(QStringLiteral("票据名称")), text(QStringLiteral("类型设置名")),
           text(QStringLiteral("基本设置名")), text(QStringLiteral("历史文件名")),
           text(QStringLiteral("预开票名")), text(QStringLiteral("自动计数名")),
-          integer(BillStore::placementColumn()), integer(leafReminderColumn())}},
+          integer(BillStore::placementColumn()), integer(leafReminderColumn()),
+          memo(BillStore::inputOrderColumn())}},
         {QStringLiteral("其他内容"), keyed(QStringLiteral("ID"), otherContentColumns(), true)},
         {QStringLiteral("本单位帐户"), keyed(QStringLiteral("ID"), ownAccountColumns())},
         {QStringLiteral("业务单位"), keyed(QStringLiteral("ID"), businessUnitColumns())},
@@ -201,10 +202,11 @@ void createMissing(const QSqlDatabase& db, const QList<TableDef>& tables) {
 
 // Columns that came after a table was first made, each with its table: a store made before gains
 // them empty, which every reader takes as the old behaviour (定位方式 NULL is 经典, 空白票据提醒 NULL
-// is the default reminder).
+// is the default reminder, 输入顺序 NULL is reading order).
 QList<std::pair<QString, Sql::ColumnDef>> laterColumns() {
     return {{BillStore::masterTable(), integer(BillStore::placementColumn())},
-            {BillStore::masterTable(), integer(leafReminderColumn())}};
+            {BillStore::masterTable(), integer(leafReminderColumn())},
+            {BillStore::masterTable(), memo(BillStore::inputOrderColumn())}};
 }
 
 // Adds the later columns that the existing tables of the list lack, in one transaction.

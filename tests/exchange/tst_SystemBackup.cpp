@@ -54,6 +54,10 @@ QString pictureOf(const BillStore& store, int typeIndex, const QString& name) {
 }
 
 // Files of this process may not grow beyond a size while it lives: a disk that fills up.
+// An input order kept beside a bill, with a name no item has (kept as it is).
+const QStringList kWireOrder{QStringLiteral("金额"), QStringLiteral("不存在的项目"),
+                             QStringLiteral("收款人")};
+
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(qint64 bytes) {
@@ -142,6 +146,7 @@ private slots:
         rule.limits.insert(1, QStringLiteral("9000"));
         Approval::setRule(entryOf(sourceStore, 2, QStringLiteral("电汇凭证")).historyTable,
                           QStringLiteral("电汇凭证"), rule);
+        sourceStore.setInputOrder(entryOf(sourceStore, 2, QStringLiteral("电汇凭证")), kWireOrder);
         QCOMPARE(exportStore(path), QString());
         // The image is marked as a database without a write-ahead log, so that it opens as one file.
         QCOMPARE(readAll(path).mid(10 + 18, 2), QByteArray("\x01\x01", 2));
@@ -189,8 +194,10 @@ private slots:
             }
         }
         const MainItemFlag copy = entryOf(store, 2, QStringLiteral("电汇凭证"));
-        for (const MainItemFlag& e : store.allBillEntries())
+        for (const MainItemFlag& e : store.allBillEntries()) {
             QCOMPARE(e.placement, e.billName == copy.billName ? Placement::Exact : Placement::Classic);
+            QCOMPARE(e.inputOrder, e.billName == copy.billName ? kWireOrder : QStringList());
+        }
         QCOMPARE(Sql::allRows(bill(), copy.historyTable), history);
         QCOMPARE(Sql::allRows(bill(), copy.preBillTable), preBills);
         QCOMPARE(Sql::allRows(bill(), copy.itemTable), items);
@@ -240,6 +247,7 @@ private slots:
             BlankLeaves::addBook(wire.historyTable, QStringLiteral("6222"), QStringLiteral("0001"), 3,
                                  QStringLiteral("2026-12-01"));
             BlankLeaves::setReminderThreshold(wire.historyTable, 2);
+            store.setInputOrder(wire, kWireOrder);
             QCOMPARE(exportStore(path), QString());
         }
         TempAppFolder target;
@@ -254,8 +262,10 @@ private slots:
         const MainItemFlag wire = entryOf(store, 2, QStringLiteral("电汇凭证"));
         QCOMPARE(Sql::allRows(bill(), wire.historyTable), history);
         QCOMPARE(Sql::rowCount(bill(), wire.autoTable), 1);
-        // Either way the bill keeps its placement, its books and its reminder of blank leaves.
+        // Either way the bill keeps its placement, its input order, its books and its reminder of
+        // blank leaves.
         QCOMPARE(wire.placement, Placement::Exact);
+        QCOMPARE(wire.inputOrder, kWireOrder);
         QCOMPARE(BlankLeaves::leaves(wire.historyTable).size(), 3);
         QCOMPARE(BlankLeaves::reminderThreshold(wire.historyTable), 2);
 

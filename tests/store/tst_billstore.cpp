@@ -224,6 +224,39 @@ private slots:
         QCOMPARE(store.allBillEntries().at(1).placement, Placement::Exact);
     }
 
+    // The order the keyboard walks a bill's items is kept beside the bill as names; none kept
+    // (also in a store made before) is reading order.
+    void inputOrderIsKeptBesideTheBill() {
+        TempAppFolder app;
+        BillStore store;
+        store.ensureBillTypeTable();
+        const MainItemFlag entry = addFixtureBill(store, 0, QStringLiteral("甲"));
+        QCOMPARE(store.allBillEntries().at(0).inputOrder, QStringList());
+        // Names may hold any character.
+        const QStringList order{QStringLiteral("用途"), QStringLiteral("金\"额\",\n[]")};
+        store.setInputOrder(entry, order);
+        QCOMPARE(store.allBillEntries().at(0).inputOrder, order);
+        QCOMPARE(store.billEntriesOfType(0).at(0).inputOrder, order);
+        store.setInputOrder(entry, {});
+        QCOMPARE(store.allBillEntries().at(0).inputOrder, QStringList());
+        MainItemFlag missing = entry;
+        missing.billName = QStringLiteral("丙");
+        QVERIFY_THROWS_EXCEPTION(StoreError, store.setInputOrder(missing, order));
+
+        // A value that is not a list of names reads as none.
+        Sql::exec(bill(), QStringLiteral("UPDATE %1 SET %2='{\"a\":1}'")
+                              .arg(Sql::q(BillStore::masterTable()), Sql::q(BillStore::inputOrderColumn())));
+        QCOMPARE(store.allBillEntries().at(0).inputOrder, QStringList());
+
+        Sql::exec(bill(), QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
+                              .arg(Sql::q(BillStore::masterTable()), Sql::q(BillStore::inputOrderColumn())));
+        Database::closeThreadConnections();
+        Schema::ensureDatabases();
+        QCOMPARE(store.allBillEntries().at(0).inputOrder, QStringList());
+        store.setInputOrder(entry, order);
+        QCOMPARE(store.allBillEntries().at(0).inputOrder, order);
+    }
+
     void existingDatabaseIsNeverOverwritten() {
         TempAppFolder app;
         Sql::insertRow(bill(), QStringLiteral("业务单位"), {QStringLiteral("单位名称")},

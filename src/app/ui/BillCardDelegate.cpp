@@ -30,8 +30,10 @@ void BillCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->setRenderHint(QPainter::Antialiasing);
         p->setPen(QPen(pen, hi ? 2 : 1));
         p->setBrush(fill);
-        p->drawRoundedRect(QRect(QPoint(c + 2, cell.top() + 2), QPoint(cell.right() - 2, cell.bottom() - 2)),
-                           5, 5);
+        const QRect card(QPoint(c + 2, cell.top() + 2), QPoint(cell.right() - 2, cell.bottom() - 2));
+        p->drawRoundedRect(card, 5, 5);
+        if (hi && m_grid->hasFocus())
+            drawFocus(p, card);
         p->setPen(QPen(pen, 1));
         p->setBrush(Qt::white);
         p->drawEllipse(QRect(QPoint(c + 8, cell.top() + 8), QPoint(c + 24, cell.top() + 24)));

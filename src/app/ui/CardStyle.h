@@ -4,10 +4,11 @@
 #include <QFont>
 #include <QFrame>
 #include <QHeaderView>
+#include <QPainter>
 #include <QTableWidget>
 
-// How the main window's two card lists look: the cards' colours, their font, and a one-column
-// list without grid, selection or focus on which the cards are painted.
+// How the main window's two card lists look: the cards' colours, their font, the mark of the card
+// the keys act on, and a one-column list without grid or selection on which the cards are painted.
 namespace CardStyle {
 inline const int kCardLeft = 16; // left edge of the "开  票" button: the bill cards start there
 inline const QColor kPen(89, 172, 255);
@@ -21,7 +22,18 @@ inline QFont cellFont(const QWidget* w) {
     return f;
 }
 
-// A one-column list whose rows are rowHeight pixels high, painted by a card delegate.
+// The focus mark around a card while its list has the keyboard: a dotted frame just outside it.
+inline void drawFocus(QPainter* p, const QRect& card) {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setBrush(Qt::NoBrush);
+    p->setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p->drawRect(card.adjusted(-2, -2, 1, 1));
+    p->restore();
+}
+
+// A one-column list whose rows are rowHeight pixels high, painted by a card delegate. It takes the
+// keyboard focus (Tab or a click); the window moves its chosen card with the arrows.
 inline QTableWidget* makeList(QWidget* parent, int rowHeight) {
     auto* g = new QTableWidget(parent);
     // Hidden before the column is added: a visible header would measure its section in the bold
@@ -34,7 +46,8 @@ inline QTableWidget* makeList(QWidget* parent, int rowHeight) {
     g->setShowGrid(false);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionMode(QAbstractItemView::NoSelection);
-    g->setFocusPolicy(Qt::NoFocus);
+    g->setFocusPolicy(Qt::StrongFocus);
+    g->setTabKeyNavigation(false);
     g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->setFrameShape(QFrame::NoFrame);
     return g;

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Settings.h"
+#include "store/Database.h"
 
 #include <QDir>
 
@@ -36,7 +37,16 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     folder->setObjectName(QStringLiteral("dataFolderLabel"));
     folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(folder);
+    // A shared store is where the bills and records are; the folder keeps this desk's settings.
+    if (Database::isShared()) {
+        auto* store = new QLabel(QStringLiteral("共享数据库：") + Database::storeUrl(), this);
+        store->setObjectName(QStringLiteral("sharedStoreLabel"));
+        store->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(store);
+    }
     auto* ok = new QPushButton(QStringLiteral("确  认"), this);
+    ok->setObjectName(QStringLiteral("okButton"));
+    ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignCenter);
     showRegistration();

@@ -33,6 +33,10 @@ TDatabaseSettingsForm::TDatabaseSettingsForm(QWidget* parent) : QDialog(parent) 
     testConnectionButton = new QPushButton(QStringLiteral("测试连接"), this);
     saveButton = new QPushButton(QStringLiteral("保存"), this);
     cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    saveButton->setDefault(true);
+    storeUrlEdit->setAccessibleName(QStringLiteral("共享数据库地址"));
+    storeUrlEdit->setAccessibleDescription(QStringLiteral("空白时使用本应用程序文件夹中的数据库"));
+    connectionStateLabel->setAccessibleName(QStringLiteral("连接状态"));
     buttons->addStretch();
     buttons->addWidget(testConnectionButton);
     buttons->addWidget(saveButton);

@@ -130,6 +130,10 @@ void TMainForm::createLayout() {
         typeList, [this] { return locationLabel->palette().color(QPalette::Window); },
         [this] { return m_highlightedTypeRow; }));
     typeList->viewport()->installEventFilter(this);
+    typeList->installEventFilter(this);
+    typeList->setObjectName(QStringLiteral("typeList"));
+    typeList->setAccessibleName(QStringLiteral("票据类型列表"));
+    typeList->setAccessibleDescription(QStringLiteral("上下键选择票据类型，右键或回车转到票据列表"));
     lower->addWidget(typeList);
     lower->addWidget(bar(central, true));
 
@@ -176,6 +180,11 @@ void TMainForm::createLayout() {
     billList->setItemDelegate(new BillCardDelegate(
         billList, [below] { return below; }, [this] { return m_selectedBill; }));
     billList->viewport()->installEventFilter(this);
+    billList->installEventFilter(this);
+    billList->setObjectName(QStringLiteral("billList"));
+    billList->setAccessibleName(QStringLiteral("票据列表"));
+    billList->setAccessibleDescription(
+        QStringLiteral("上下键选择票据，回车开票，Ctrl+回车批量打印，Delete删除票据，左键回到票据类型"));
     auto* gridRow = new QHBoxLayout;
     gridRow->setContentsMargins(0, 0, 0, 0);
     gridRow->addWidget(billList);
@@ -392,6 +401,7 @@ void TMainForm::showOpenedStore(const OpenedStore& opened) {
     m_store = opened.store;
     showTypeList(opened.typesWithBills);
     showBills(opened.firstType, opened.firstEntries);
+    focusBills();
 }
 
 void TMainForm::storeOpened() {
@@ -479,12 +489,9 @@ void TMainForm::fillLists() {
             type = m_store.typeIndexOf(first);
         listBills(type);
     });
+    focusBills();
 }
 
-void TMainForm::focusLocation() {
-    // The label takes focus only from the first time it is needed: a label that can take focus
-    // lays its text out as a document, and the first such document loads the application's own
-    // font, which nothing else in this window uses, before the window is first painted.
-    locationLabel->setFocusPolicy(Qt::StrongFocus);
-    locationLabel->setFocus();
+void TMainForm::focusBills() {
+    (m_selectedBill >= 0 && billList->isVisible() ? billList : typeList)->setFocus();
 }

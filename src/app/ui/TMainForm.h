@@ -13,6 +13,7 @@
 
 class HelpWindow;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -156,7 +157,13 @@ private:
     void showLeafReminders();
     void createMenus();
     void createLayout();
-    void focusLocation();
+    // The keyboard to the bill list while it has bills, else to the type list.
+    void focusBills();
+    // Up, Down, Home, End and the page keys choose another type or bill; Left and Right (or Enter
+    // on a type) go from one list to the other.
+    bool listKeyPressed(QTableWidget* list, const QKeyEvent* key);
+    void chooseTypeRow(int row);
+    void chooseBill(int index);
     int typeListRowAt(const QPoint& pos) const;
     void runBackupCommand(BackupCommands::Refresh (BackupCommands::*command)());
     void importSampleBill();

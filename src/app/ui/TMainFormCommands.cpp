@@ -31,7 +31,7 @@
 #include <QTableWidget>
 
 void TMainForm::issueBill() {
-    focusLocation();
+    focusBills();
     const MainItemFlag* bill = selectedBill();
     if (!bill || !issueButton->isEnabled())
         return;
@@ -46,7 +46,7 @@ void TMainForm::issueBill() {
 }
 
 void TMainForm::printBatch() {
-    focusLocation();
+    focusBills();
     const MainItemFlag* bill = selectedBill();
     if (!bill || !batchPrintButton->isEnabled())
         return;
@@ -78,6 +78,9 @@ void TMainForm::adjustPositions() {
         return;
     TAdjPositionForm form(m_store, entry, this);
     form.exec();
+    // 开  票 and 批量打印 take the placement and input order saved there.
+    if (m_selectedBill >= 0 && m_selectedBill < m_entries.size())
+        m_entries[m_selectedBill] = form.bill();
 }
 
 void TMainForm::designBill() {
@@ -104,7 +107,7 @@ void TMainForm::deleteBill() {
             typeList->setCurrentCell(0, 0);
             m_highlightedTypeRow = 0;
             typeList->viewport()->update();
-            focusLocation();
+            focusBills();
         } else {
             typeList->setCurrentCell(typeRow, 0);
         }

@@ -8,6 +8,7 @@
 #include "platform/ui/Prompter.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -51,7 +52,8 @@ void TMainForm::showBills(int typeIndex, const QList<MainItemFlag>& entries) {
         locationLabel->setText(QStringLiteral("  目前位置："));
         billList->setRowCount(15);
         m_selectedBill = -1;
-        focusLocation();
+        if (billList->hasFocus())
+            typeList->setFocus();
         billList->viewport()->update();
         return;
     }
@@ -70,7 +72,8 @@ void TMainForm::showBills(int typeIndex, const QList<MainItemFlag>& entries) {
         billList->setCurrentCell(1, 0);
     } else {
         m_selectedBill = -1;
-        focusLocation();
+        if (billList->hasFocus())
+            typeList->setFocus();
     }
     billList->viewport()->update();
 }
@@ -116,6 +119,15 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(this, &TMainForm::openAfterFirstPaint, Qt::QueuedConnection);
         menuBar()->removeEventFilter(this);
         return false;
+    }
+    if ((watched == typeList || watched == billList) && typeList && billList) {
+        auto* list = static_cast<QTableWidget*>(watched);
+        if (event->type() == QEvent::KeyPress)
+            return listKeyPressed(list, static_cast<QKeyEvent*>(event));
+        // The focus mark comes and goes with the focus.
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            list->viewport()->update();
+        return QMainWindow::eventFilter(watched, event);
     }
     const bool onTypeList = typeList && watched == typeList->viewport();
     const bool onBillList = billList && watched == billList->viewport();
@@ -164,14 +176,14 @@ void TMainForm::typeListPressed(const QPoint& pos) {
             listBills(name.isEmpty() ? -1 : m_store.typeIndexOf(name));
         } else {
             typeList->setCurrentCell(m_highlightedTypeRow, 0);
-            focusLocation();
         }
+        typeList->setFocus();
     });
 }
 
 void TMainForm::typeListReleased() {
     typeList->viewport()->update();
-    focusLocation();
+    typeList->setFocus();
 }
 
 void TMainForm::billListPressed(const QPoint& pos) {
@@ -185,7 +197,7 @@ void TMainForm::billListPressed(const QPoint& pos) {
             m_rememberedBillRow = row;
         }
     }
-    focusLocation();
+    billList->setFocus();
 }
 
 void TMainForm::billListReleased() {
@@ -203,4 +215,81 @@ void TMainForm::billListMouseUp() {
     m_doubleClick = false;
     if (open)
         issueBill();
+}
+
+bool TMainForm::listKeyPressed(QTableWidget* list, const QKeyEvent* key) {
+    if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+        return false;
+    const bool onTypes = list == typeList;
+    int types = 0;
+    while (types < typeList->rowCount() && typeList->item(types, 0) &&
+           !typeList->item(types, 0)->text().isEmpty())
+        ++types;
+    const int count = onTypes ? types : int(m_entries.size());
+    const int current = onTypes ? m_highlightedTypeRow : m_selectedBill;
+    const int page = std::max(1, list->viewport()->height() / std::max(1, list->rowHeight(0)) - 1);
+    int next = current;
+    switch (key->key()) {
+    case Qt::Key_Up:
+        next = current - 1;
+        break;
+    case Qt::Key_Down:
+        next = current + 1;
+        break;
+    case Qt::Key_PageUp:
+        next = current - page;
+        break;
+    case Qt::Key_PageDown:
+        next = current + page;
+        break;
+    case Qt::Key_Home:
+        next = 0;
+        break;
+    case Qt::Key_End:
+        next = count - 1;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!onTypes)
+            return key->key() == Qt::Key_Right;
+        if (m_selectedBill >= 0 && billList->isVisible())
+            billList->setFocus();
+        return true;
+    case Qt::Key_Left:
+        if (!onTypes)
+            typeList->setFocus();
+        return true;
+    default:
+        return false;
+    }
+    if (count == 0)
+        return true;
+    next = std::clamp(next, 0, count - 1);
+    if (next != current) {
+        if (onTypes)
+            chooseTypeRow(next);
+        else
+            chooseBill(next);
+    }
+    return true;
+}
+
+void TMainForm::chooseTypeRow(int row) {
+    guarded(this, [&] {
+        m_highlightedTypeRow = row;
+        typeList->setCurrentCell(row, 0);
+        typeList->scrollToItem(typeList->item(row, 0));
+        typeList->viewport()->update();
+        const QString name = typeList->item(row, 0) ? typeList->item(row, 0)->text() : QString();
+        listBills(name.isEmpty() ? -1 : m_store.typeIndexOf(name));
+    });
+}
+
+void TMainForm::chooseBill(int index) {
+    m_selectedBill = index;
+    m_rememberedBillRow = index + 1;
+    billList->setCurrentCell(index + 1, 0);
+    billList->scrollToItem(billList->item(index + 1, 0));
+    billList->viewport()->update();
 }

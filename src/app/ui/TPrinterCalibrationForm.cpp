@@ -66,6 +66,10 @@ TPrinterCalibrationForm::TPrinterCalibrationForm(QWidget* parent, const QStringL
     paper->addWidget(new QLabel(QStringLiteral("长"), this));
     paper->addWidget(paperLengthBox);
     paper->addWidget(printSheetButton);
+    sheetStatusLabel = new QLabel(this);
+    sheetStatusLabel->setObjectName(QStringLiteral("sheetStatusLabel"));
+    sheetStatusLabel->setAccessibleName(QStringLiteral("校准页打印状态"));
+    paper->addWidget(sheetStatusLabel);
     paper->addStretch();
     top->addRow(QStringLiteral("校准页纸张："), paper);
 
@@ -89,11 +93,14 @@ TPrinterCalibrationForm::TPrinterCalibrationForm(QWidget* parent, const QStringL
         }
         x->setObjectName(QStringLiteral("measuredX%1").arg(i + 1));
         y->setObjectName(QStringLiteral("measuredY%1").arg(i + 1));
+        x->setAccessibleName(QStringLiteral("十字%1 量得距左边缘（毫米）").arg(i + 1));
+        y->setAccessibleName(QStringLiteral("十字%1 量得距上边缘（毫米）").arg(i + 1));
         grid->addWidget(label, i + 1, 0);
         grid->addWidget(x, i + 1, 1);
         grid->addWidget(y, i + 1, 2);
         auto* residual = new QLabel(this);
         residual->setObjectName(QStringLiteral("residual%1").arg(i + 1));
+        residual->setAccessibleName(QStringLiteral("十字%1 拟合后相差").arg(i + 1));
         grid->addWidget(residual, i + 1, 3);
         residualLabels << residual;
         m_crosshairLabels << label;
@@ -110,6 +117,13 @@ TPrinterCalibrationForm::TPrinterCalibrationForm(QWidget* parent, const QStringL
     closeButton = new QPushButton(QStringLiteral("关闭"), this);
     for (QPushButton* b : {printSheetButton, computeButton, saveButton, clearButton, closeButton})
         b->setAutoDefault(false);
+    // Enter computes from what was measured; saving stays a click or Tab and Space away.
+    computeButton->setDefault(true);
+    printerSelector->setAccessibleName(QStringLiteral("打印机"));
+    savedOffsetLabel->setAccessibleName(QStringLiteral("当前校准"));
+    paperWidthBox->setAccessibleName(QStringLiteral("校准页纸张宽（毫米）"));
+    paperLengthBox->setAccessibleName(QStringLiteral("校准页纸张长（毫米）"));
+    computedOffsetLabel->setAccessibleName(QStringLiteral("计算出的偏移"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(computeButton);
     buttons->addWidget(computedOffsetLabel, 1);
@@ -181,6 +195,7 @@ void TPrinterCalibrationForm::printSheet() {
     setup.title = QStringLiteral("打印机校准页：") + printer();
     setup.paperWidthTenths = paperWidthBox->value() * 10;
     setup.paperLengthTenths = paperLengthBox->value() * 10;
+    sheetStatusLabel->clear();
     if (!ConfirmPrinterQueue(this, setup.printerName, QStringLiteral("校准页")))
         return;
     QString error;
@@ -199,8 +214,14 @@ void TPrinterCalibrationForm::printSheet() {
                                        setup.paperLengthTenths, printer());
         painter.end();
     }
-    if (target->submit(&error) <= 0)
+    const int job = target->submit(&error);
+    if (job <= 0) {
+        sheetStatusLabel->setText(QStringLiteral("校准页没有打印。"));
         Prompter::instance().error(this, JobRefusal(setup.printerName, error, QStringLiteral("校准页")));
+        return;
+    }
+    sheetStatusLabel->setText(
+        QStringLiteral("校准页已交给打印机“%1”（打印任务 %2）。").arg(setup.printerName).arg(job));
 }
 
 void TPrinterCalibrationForm::computeOffset() {

@@ -28,6 +28,7 @@ public:
     QSpinBox* paperWidthBox = nullptr;  // the sheet's paper in millimetres, A4 unless changed
     QSpinBox* paperLengthBox = nullptr;
     QPushButton* printSheetButton = nullptr; // "打印校准页"
+    QLabel* sheetStatusLabel = nullptr;      // what became of the last calibration sheet
     QList<QLineEdit*> measuredXEdits;        // per crosshair, in millimetres; empty: not measured
     QList<QLineEdit*> measuredYEdits;
     QList<QLabel*> residualLabels;         // per crosshair, how far the fit leaves it, in tenths

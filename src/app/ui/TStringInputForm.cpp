@@ -16,6 +16,7 @@ TStringInputForm::TStringInputForm(QWidget* parent) : QDialog(parent) {
     promptLabel = new QLabel(this);
     textEdit = new QLineEdit(this);
     textEdit->installEventFilter(this);
+    textEdit->setAccessibleName(QStringLiteral("输入的内容"));
     // Pasted text must not bring a "-" in either.
     connect(textEdit, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (m_name && t.contains(QLatin1Char('-'))) {
@@ -45,6 +46,12 @@ TStringInputForm::TStringInputForm(QWidget* parent) : QDialog(parent) {
 
 void TStringInputForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Read out as what is asked for.
+    QString asked = promptLabel->text().trimmed();
+    while (asked.endsWith(QChar(0xff1a)) || asked.endsWith(QLatin1Char(':')))
+        asked.chop(1);
+    if (!asked.isEmpty())
+        textEdit->setAccessibleName(asked);
     // After the focus arrived (which selects all), put the caret after the last character.
     textEdit->setFocus();
     QTimer::singleShot(0, this, [this] {

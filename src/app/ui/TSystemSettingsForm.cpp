@@ -32,6 +32,7 @@ TSystemSettingsForm::TSystemSettingsForm(QWidget* parent) : QDialog(parent) {
                                            "回答“否”时不保存打印记录，自动编号也不增加。"),
                             this);
     hint->setEnabled(false);
+    confirmPrintBox->setAccessibleDescription(hint->text());
     layout->addWidget(confirmPrintBox);
     layout->addWidget(hint);
     createApprovalGroup();

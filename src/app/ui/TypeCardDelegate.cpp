@@ -18,8 +18,10 @@ void TypeCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->setPen(QPen(hi ? kHighlightPen : kPen, hi ? 2 : 1));
         p->setBrush(hi ? kHighlightFill : kFill);
         const int right = m_grid->viewport()->width() - 8;
-        p->drawRoundedRect(QRect(QPoint(cell.left() + 8, cell.top() + 2), QPoint(right, cell.top() + 34)), 5,
-                           5);
+        const QRect card(QPoint(cell.left() + 8, cell.top() + 2), QPoint(right, cell.top() + 34));
+        p->drawRoundedRect(card, 5, 5);
+        if (hi && m_grid->hasFocus())
+            drawFocus(p, card);
         p->setFont(cellFont(m_grid));
         p->setPen(hi ? QColor(Qt::blue) : QColor(Qt::black));
         const QFontMetrics fm(p->font());

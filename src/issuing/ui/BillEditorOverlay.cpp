@@ -2,7 +2,6 @@
 
 #include "issuing/BillInFilling.h"
 #include "issuing/CalcMethod.h"
-#include "issuing/InputOrder.h"
 #include "issuing/ItemFit.h"
 #include "issuing/ItemValueRules.h"
 #include "issuing/OtherContent.h"
@@ -14,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/ui/Prompter.h"
 #include "store/StoreError.h"
+#include "templates/InputOrder.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -15,6 +15,7 @@
 #include "platform/ui/Prompter.h"
 #include "store/VoidedRecords.h"
 
+#include <QDir>
 #include <algorithm>
 
 int BillPrintCommands::confirmWaitMs = 60000;
@@ -113,9 +114,14 @@ void BillPrintCommands::exportPdf() {
         QString error;
         if (!WriteBillsPdf(file, {PageOfBill{&m_filling.bill, m_filling.currency}},
                            m_filling.picture.background(), m_filling.currencyShown(), m_filling.screenDpi,
-                           &error))
+                           &error)) {
             Prompter::instance().error(m_window,
                                        QStringLiteral("无法写入 PDF 文件“%1”：%2").arg(file, error));
+            return;
+        }
+        if (m_showStatus)
+            m_showStatus(
+                QStringLiteral("已导出 PDF：%1（没有打印，也没有记录）").arg(QDir::toNativeSeparators(file)));
     });
 }
 
@@ -170,10 +176,13 @@ void BillPrintCommands::followJob(const QString& printer, int jobId, qint64 hist
     // the status line tells the latest job.
     auto* follower = new PrintJobFollower(this, printer, jobId);
     m_latestJob = jobId;
+    m_latestRecord = QStringLiteral("第 %1 号记录已交给打印机“%2”：").arg(historyNumber).arg(printer);
+    if (m_showStatus)
+        m_showStatus(m_latestRecord + QStringLiteral("打印任务 %1").arg(jobId));
     const QString historyTable = m_filling.entry.historyTable;
     connect(follower, &PrintJobFollower::stateChanged, this, [this, jobId](PrintJobState state) {
         if (m_showStatus && jobId == m_latestJob)
-            m_showStatus(PrintJobStatusText(jobId, state));
+            m_showStatus(m_latestRecord + PrintJobStatusText(jobId, state));
     });
     connect(follower, &PrintJobFollower::left, this,
             [this, follower, jobId, historyNumber, historyTable](PrintJobState state) {

@@ -70,4 +70,5 @@ private:
     // A job the operator already judged after it left the queue is not asked about again.
     int m_jobJudgedAfterLeaving = 0;
     QString m_leaf;
+    QString m_latestRecord; // "第 N 号记录已交给打印机“Q”：", said before the latest job's state
 };

@@ -111,6 +111,12 @@ TBatchPrintForm::TBatchPrintForm(QWidget* parent, const MainItemFlag& entry, con
     chooseFileButton->setAutoDefault(false);
     reviewButton->setAutoDefault(false);
 
+    dataFileEdit->setAccessibleName(QStringLiteral("数据文件"));
+    columnMatches->setAccessibleName(QStringLiteral("数据列与设置项的对应"));
+    reviewList->setAccessibleName(QStringLiteral("核对表：每行数据的状态与编号"));
+    totalsLabel->setAccessibleName(QStringLiteral("合计"));
+    progressLabel->setAccessibleName(QStringLiteral("打印进度"));
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fileRow);
     layout->addWidget(splitter, 1);
@@ -182,6 +188,7 @@ void TBatchPrintForm::fillColumnMatches(const ColumnMapping& mapping) {
     for (int r = 0; r < names.size(); ++r) {
         columnMatches->setItem(r, 0, new QTableWidgetItem(names.at(r)));
         auto* box = new QComboBox(columnMatches);
+        box->setAccessibleName(QStringLiteral("“%1”的数据列").arg(names.at(r)));
         box->addItems(choices);
         const QString chosen = mapping.value(names.at(r));
         box->setCurrentIndex(chosen.isEmpty() ? 0 : std::max(0, int(choices.indexOf(chosen))));

@@ -1,7 +1,6 @@
 #include "issuing/ui/TMakeBillForm.h"
 
 #include "issuing/CurrencyTable.h"
-#include "issuing/InputOrder.h"
 #include "issuing/ItemValueRules.h"
 #include "issuing/PreBillTable.h"
 #include "issuing/PrintRecords.h"
@@ -13,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/ui/MinimizeFollow.h"
 #include "platform/ui/Prompter.h"
+#include "templates/InputOrder.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -46,6 +46,7 @@ TMakeBillForm::TMakeBillForm(QWidget* parent) : QDialog(parent) {
     connect(currencySelector, &QComboBox::activated, this, &TMakeBillForm::changeCurrency);
 
     pictureScroller = new QScrollArea(this);
+    pictureScroller->setAccessibleName(QStringLiteral("票据：点项目或按回车输入"));
     pictureScroller->setObjectName(QStringLiteral("pictureScroller"));
     pictureScroller->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     pictureScroller->setWidgetResizable(false);
@@ -112,6 +113,7 @@ TMakeBillForm::TMakeBillForm(QWidget* parent) : QDialog(parent) {
             [this] { (printButton->isVisible() ? printButton : exitButton)->setFocus(Qt::TabFocusReason); });
 
     preBillList = new PreBillList(this, m_filling);
+    preBillList->setAccessibleName(QStringLiteral("预开票列表"));
     connect(preBillList, &PreBillList::menuAsked, this, &TMakeBillForm::openPreBillMenu);
     connect(preBillList->choosePreBillAction, &QAction::triggered, this, &TMakeBillForm::loadSelectedPreBill);
     m_commands = new BillPrintCommands(this, m_filling, [this] { preBillList->fill(); });
@@ -222,7 +224,7 @@ void TMakeBillForm::loadBill() {
     SetDefaultValues(m_filling.bill, Clock::now());
     LoadRememberedItems(m_filling.entry.autoTable, m_filling.bill, Remembered::All);
     m_filling.picture.build(m_filling.bill, m_filling.screenDpi);
-    editors->setInputOrder(ReadingOrder(m_filling.bill));
+    editors->setInputOrder(InputOrder(m_filling.bill.items, m_filling.entry.inputOrder));
     sizeWindow();
     redraw();
     m_ready = true;
@@ -272,7 +274,12 @@ void TMakeBillForm::loadReprint() {
 void TMakeBillForm::sizeWindow() {
     const QImage& pic = m_filling.picture.base();
     pictureView->resize(pic.size());
-    QRect main = parentWidget() ? parentWidget()->window()->geometry() : QRect();
+    // Measured against the program's main window, also when opened from another window (重打 from
+    // the query window), so that the bill gets the room it needs wherever it is opened from.
+    QWidget* top = parentWidget() ? parentWidget()->window() : nullptr;
+    while (top && top->parentWidget())
+        top = top->parentWidget()->window();
+    QRect main = top ? top->geometry() : QRect();
     if (main.isEmpty() && screen())
         main = screen()->availableGeometry();
     const int listHeight = 6 * kListRowHeight;

@@ -49,6 +49,7 @@ TMonthDayTimeForm::TMonthDayTimeForm(QWidget* parent) : QDialog(parent) {
     for (const Field& f : fields) {
         auto* memo = new QLineEdit(this);
         memo->setObjectName(QStringLiteral("Memo%1").arg(n));
+        memo->setAccessibleName(QString::fromUtf8(f.label));
         memo->setAlignment(Qt::AlignRight);
         memo->setFixedWidth(40);
         auto* arrows = new UpDown(this);

@@ -103,6 +103,11 @@ TQueryForm::TQueryForm(BillStore& store, QWidget* parent) : QDialog(parent), m_s
     unvoidButton = commandButton(QStringLiteral("取消作废"), this);
     reprintButton = commandButton(QStringLiteral("重 打"), this);
 
+    typeSelector->setAccessibleName(QStringLiteral("票据类型"));
+    billSelector->setAccessibleName(QStringLiteral("票据名称"));
+    fromDateEdit->setAccessibleName(QStringLiteral("打印日期从"));
+    toDateEdit->setAccessibleName(QStringLiteral("打印日期至"));
+    printCountEdit->setAccessibleName(QStringLiteral("打印张数"));
     panel->addWidget(new QLabel(QStringLiteral("票据类型"), this));
     panel->addWidget(typeSelector);
     panel->addWidget(new QLabel(QStringLiteral("票据名称"), this));
@@ -128,6 +133,7 @@ TQueryForm::TQueryForm(BillStore& store, QWidget* parent) : QDialog(parent), m_s
     historyList->setModel(m_model);
     historyList->setItemDelegate(
         new HistoryGridDelegate(historyList, [this](int row) { return m_listing.isVoided(row); }));
+    historyList->setAccessibleName(QStringLiteral("打印记录"));
     historyList->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Several records can be chosen for voiding (Ctrl and Shift with the mouse).
     historyList->setSelectionMode(QAbstractItemView::ExtendedSelection);

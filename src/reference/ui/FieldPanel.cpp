@@ -43,6 +43,11 @@ FieldPanel::FieldPanel(const QList<Field>& fields, QWidget* parent)
         }
         }
         w->setObjectName(f.objectName);
+        // What a screen reader says: the caption, or the column for a control that has none.
+        QString name = f.label.isEmpty() ? f.column.trimmed() : f.label.trimmed();
+        while (name.endsWith(QChar(0xff1a)) || name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+        w->setAccessibleName(name);
         m_controls << w;
     }
 

@@ -36,6 +36,7 @@ RecordManagerForm::RecordManagerForm(const ManagerRules& rules, QWidget* parent)
     recordList = RecordGrid::create(this, 20, RecordGridDelegate::Style::Manager, rules.centredHeader);
     // The grid shows the button face behind its cells, as the record windows always did.
     recordList->setBackgroundRole(QPalette::Button);
+    recordList->setAccessibleName(rules.caption + QStringLiteral("列表"));
     recordList->viewport()->setBackgroundRole(QPalette::Button);
 
     auto* outer = new QVBoxLayout(this);
@@ -86,6 +87,12 @@ void RecordManagerForm::loadRecords() {
     enableButtons(false, false, false, false);
     reloadRecords();
     widenToColumns();
+    // Picking: the highlighted first record is loaded as if clicked, so that 选 择 (the default
+    // button, Enter) takes it at once.
+    if (m_selectButton)
+        m_selectButton->setDefault(m_selectMode);
+    if (m_selectMode && recordList->currentRow() >= 0 && recordList->rowCount() > 0)
+        loadRowIntoFields();
 }
 
 void RecordManagerForm::widenToColumns() {

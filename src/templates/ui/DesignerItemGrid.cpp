@@ -51,6 +51,7 @@ DesignerItemGrid::DesignerItemGrid(QWidget* window, ParameterGrid* grid, BillTem
     connect(m_grid, &ParameterGrid::textCommitted, this,
             [this](int row, const QString&, const QString& text) { committed(row, text); });
     connect(m_grid, &ParameterGrid::entryChosen, this, &DesignerItemGrid::chosen);
+    m_grid->setTypingRows({NameRow, LeftRow, TopRow, WidthRow, HeightRow, SpacingRow});
 }
 
 void DesignerItemGrid::setShrinkBox(QCheckBox* box) {

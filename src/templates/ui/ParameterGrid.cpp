@@ -1,6 +1,7 @@
 #include "templates/ui/ParameterGrid.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -180,6 +181,8 @@ void ParameterGrid::openTextEditor(int row, Keys keys) {
     m_row = row;
     m_keys = keys;
     m_before = value(row);
+    // The editor is read out as the parameter it changes.
+    m_edit->setAccessibleName(label(row).trimmed());
     switch (keys) {
     case Keys::Any:
         m_edit->setValidator(nullptr);
@@ -211,6 +214,7 @@ void ParameterGrid::openComboEditor(int row, const QStringList& entries, int cur
     setCurrentCell(row, 1);
     m_row = row;
     m_before = value(row);
+    m_combo->setAccessibleName(label(row).trimmed());
     m_closing = true;
     m_comboStepped = false;
     m_combo->clear();
@@ -238,6 +242,33 @@ void ParameterGrid::commitText(const QString& text) {
     restoreFocus();
     if (text != m_before)
         emit textCommitted(m_row, m_before, text);
+}
+
+void ParameterGrid::keyPressEvent(QKeyEvent* event) {
+    const int row = currentRow();
+    if (row < 0 || editorOpen()) {
+        QTableWidget::keyPressEvent(event);
+        return;
+    }
+    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
+        emit valueDoubleClicked(row);
+        return;
+    }
+    const QString text = event->text();
+    const bool typing = !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0) != QChar(0x7f) &&
+                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!typing || !m_typingRows.contains(row)) {
+        QTableWidget::keyPressEvent(event);
+        return;
+    }
+    emit valueDoubleClicked(row);
+    QLineEdit* target = m_edit->isVisible() ? m_edit : m_combo->isVisible() ? m_combo->lineEdit() : nullptr;
+    if (!target)
+        return;
+    // The typed character replaces the value; the editor's own rules take or refuse it.
+    target->selectAll();
+    QKeyEvent typed(QEvent::KeyPress, event->key(), event->modifiers(), text);
+    QApplication::sendEvent(target, &typed);
 }
 
 void ParameterGrid::hideEditors() {

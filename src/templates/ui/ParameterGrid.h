@@ -46,6 +46,9 @@ public:
     // The row the open (or last) editor belongs to, and the cell's text when it opened.
     int editorRow() const { return m_row; }
     QString valueBeforeEdit() const { return m_before; }
+    // Rows whose editor a typed character opens, the character replacing the value (as a
+    // double-click and typing would). F2 opens any row's editor as a double-click does.
+    void setTypingRows(const QList<int>& rows) { m_typingRows = rows; }
 
 signals:
     // A double-click on the value cell of a row.
@@ -59,6 +62,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -76,4 +80,5 @@ private:
     bool m_closing = false;
     bool m_comboStepped = false; // the arrow keys moved the drop-down's choice
     int m_rightGap = 2;
+    QList<int> m_typingRows;
 };

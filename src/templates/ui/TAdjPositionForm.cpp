@@ -6,6 +6,7 @@
 #include "store/Sql.h"
 #include "templates/Background.h"
 #include "templates/CanvasEditing.h"
+#include "templates/InputOrder.h"
 #include "templates/RenderEngine.h"
 #include "templates/TemplateStore.h"
 #include "templates/TextAlignment.h"
@@ -27,7 +28,18 @@
 namespace {
 
 enum PageRow { LeftMarginRow, TopMarginRow, DirectionRow, CurrencyRow, BackgroundRow, PlacementRow };
-enum ItemRow { NameRow, LeftRow, TopRow, WidthRow, HeightRow, FontRow, SpacingRow, AlignmentRow, PrintedRow };
+enum ItemRow {
+    NameRow,
+    LeftRow,
+    TopRow,
+    WidthRow,
+    HeightRow,
+    FontRow,
+    SpacingRow,
+    AlignmentRow,
+    PrintedRow,
+    InputOrderRow
+};
 
 QString check(bool set) {
     return set ? PageParameters::checkText() : QString();
@@ -54,8 +66,13 @@ TAdjPositionForm::TAdjPositionForm(BillStore& store, const MainItemFlag& bill, Q
     top->addWidget(itemNameList);
     itemGrid = new ParameterGrid(this, 2);
     itemGrid->setObjectName(QStringLiteral("itemGrid"));
-    itemGrid->setLabels(itemParameterColumns().mid(0, 9));
+    itemGrid->setLabels(itemParameterColumns().mid(0, 9) << QStringLiteral("输入顺序"));
     itemGrid->setFixedWidth(309);
+    itemGrid->setTypingRows({LeftRow, TopRow, WidthRow, HeightRow, SpacingRow, InputOrderRow});
+    pageGrid->setTypingRows({LeftMarginRow, TopMarginRow});
+    pageGrid->setAccessibleName(QStringLiteral("票据参数"));
+    itemNameList->setAccessibleName(QStringLiteral("项目列表"));
+    itemGrid->setAccessibleName(QStringLiteral("选中项目的参数"));
     top->addWidget(itemGrid);
     outer->addLayout(top);
     // Every row of both grids shows without scrolling; the window grows with them.
@@ -76,9 +93,11 @@ TAdjPositionForm::TAdjPositionForm(BillStore& store, const MainItemFlag& bill, Q
     outer->addWidget(bar);
 
     pictureScroller = new QScrollArea(this);
+    pictureScroller->setAccessibleName(QStringLiteral("票样"));
     pictureScroller->setObjectName(QStringLiteral("pictureScroller"));
     canvas = new TemplateCanvas(*m_tpl, TemplateCanvas::Options{false, true});
     pictureScroller->setWidget(canvas);
+    canvas->setAccessibleName(QStringLiteral("票样：拖动项目改变位置和大小"));
     outer->addWidget(pictureScroller, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -161,6 +180,8 @@ void TAdjPositionForm::loadWorkingTemplate() {
     pageGrid->setValue(PlacementRow, Placements::text(m_bill.placement));
 
     LoadTemplateItems(def, BillStore::workingItemTable(), *m_tpl);
+    m_inputOrder = InputOrder(items(), m_bill.inputOrder);
+    m_inputOrderChanged = false;
     {
         const QSignalBlocker block(itemNameList);
         itemNameList->clear();
@@ -217,6 +238,13 @@ void TAdjPositionForm::fillItemGrid() {
                              check(it.printed)};
     for (int r = 0; r < values.size(); ++r)
         itemGrid->setValue(r, values.at(r));
+    // Items not shown for input have no place in the order.
+    const qsizetype place = m_inputOrder.indexOf(m_selected);
+    itemGrid->setValue(InputOrderRow, place < 0 ? QString() : QString::number(place + 1));
+}
+
+QList<TemplateItem> TAdjPositionForm::items() const {
+    return QList<TemplateItem>(m_tpl->items.cbegin(), m_tpl->items.cbegin() + m_tpl->count());
 }
 
 void TAdjPositionForm::editPageRow(int row) {
@@ -284,6 +312,10 @@ void TAdjPositionForm::editItemRow(int row) {
     case PrintedRow:
         it.printed = !it.printed;
         break;
+    case InputOrderRow:
+        if (m_inputOrder.contains(m_selected))
+            itemGrid->openTextEditor(row, ParameterGrid::Keys::Digits4);
+        return;
     default:
         return;
     }
@@ -297,6 +329,17 @@ void TAdjPositionForm::itemCommitted(int row, const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok);
     if (text.isEmpty() || !ok) {
+        fillItemGrid();
+        return;
+    }
+    if (row == InputOrderRow) {
+        // 1 puts the item first; a number past the last puts it last.
+        const QList<int> order = MovedInOrder(m_inputOrder, m_selected, value - 1);
+        if (order != m_inputOrder) {
+            m_inputOrder = order;
+            m_inputOrderChanged = true;
+            setModified();
+        }
         fillItemGrid();
         return;
     }
@@ -355,6 +398,9 @@ bool TAdjPositionForm::save() {
     page.printBackground = !pageGrid->value(BackgroundRow).isEmpty();
     const Placement placement =
         Placements::fromStored(int(Placements::texts().indexOf(pageGrid->value(PlacementRow))));
+    // A bill whose order was never changed keeps following its items' positions.
+    const QStringList inputOrder =
+        m_inputOrderChanged ? InputOrderNames(items(), m_inputOrder) : m_bill.inputOrder;
     const bool saved = guarded(this, [&] {
         const QSqlDatabase def = Database::get(Db::Define);
         {
@@ -369,11 +415,13 @@ bool TAdjPositionForm::save() {
         Sql::Transaction tx(Database::get(Db::Bill));
         m_store.storeWorkingTemplate(m_bill);
         m_store.setPlacement(m_bill, placement);
+        m_store.setInputOrder(m_bill, inputOrder);
         tx.commit();
     });
     if (!saved)
         return false;
     m_bill.placement = placement;
+    m_bill.inputOrder = inputOrder;
     m_page = page;
     setModified(false);
     return true;

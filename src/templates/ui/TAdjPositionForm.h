@@ -5,6 +5,7 @@
 
 #include "templates/ui/TemplateEditWindow.h"
 #include <QFont>
+#include <QList>
 
 #include <memory>
 
@@ -21,7 +22,8 @@ class TemplateCanvas;
 // Position adjustment: corrects an existing bill against the real form and printer. The margins,
 // direction, two page flags and the bill's placement (经典, 精确), and the position, size, font,
 // spacing, alignment and print flag of items can change; nothing else of the template. Works on the working
-// template loaded from the bill and stores it back into the bill when saved.
+// template loaded from the bill and stores it back into the bill when saved. The input items' order
+// for the keyboard (输入顺序) is kept with the bill, apart from its template.
 class TAdjPositionForm : public TemplateEditWindow {
     Q_OBJECT
 public:
@@ -29,11 +31,14 @@ public:
     ~TAdjPositionForm() override;
 
     const BillTemplate& billTemplate() const { return *m_tpl; }
+    // The bill as saved last (placement and input order included).
+    const MainItemFlag& bill() const { return m_bill; }
     int selectedIndex() const { return m_selected; }
 
     // Margins, direction, currency and background flags, and how the bill's texts are placed.
     ParameterGrid* pageGrid = nullptr;
-    ParameterGrid* itemGrid = nullptr; // the nine adjustable parameters of the selected item
+    // The nine adjustable parameters of the selected item and its place in the input order.
+    ParameterGrid* itemGrid = nullptr;
     QListWidget* itemNameList = nullptr;
     QPushButton* testPrintButton = nullptr; // "测试打印"
     QPushButton* saveButton = nullptr;      // "保  存"
@@ -62,6 +67,11 @@ private:
     void redraw();
     // The margin of a page grid row; refuses an empty text or a lone "-" with a message.
     bool margin(int row, int* value);
+    QList<TemplateItem> items() const;
+
+    // The input items' indexes in the order the keyboard walks them.
+    QList<int> m_inputOrder;
+    bool m_inputOrderChanged = false;
 
     BillStore& m_store;
     MainItemFlag m_bill;

@@ -40,6 +40,10 @@ TAttrChangForm::TAttrChangForm(QWidget* parent) : QDialog(parent) {
         buttons->addWidget(b);
     };
     button("okButton", QStringLiteral("确 认"), &TAttrChangForm::confirm);
+    // Enter confirms once no cell is being edited; an open editor takes Enter itself.
+    findChild<QPushButton*>(QStringLiteral("okButton"))->setDefault(true);
+    changeGrid->setTypingRows({0, 1, 2, 3, 5});
+    changeGrid->setAccessibleName(QStringLiteral("选中项目的共同修改"));
     button("copyButton", QStringLiteral("拷 贝"), &TAttrChangForm::copyItems);
     button("deleteButton", QStringLiteral("删 除"), &TAttrChangForm::deleteItems);
     button("cancelButton", QStringLiteral("取 消"), &TAttrChangForm::cancel);

@@ -55,6 +55,9 @@ TDesignInputForm::TDesignInputForm(BillStore& store, QWidget* parent) : QDialog(
     pageTextEditor->setObjectName(QStringLiteral("pageTextEditor"));
     pageChoiceEditor->setObjectName(QStringLiteral("pageChoiceEditor"));
     layout->addWidget(pageGrid, 1);
+    pageGrid->setAccessibleName(QStringLiteral("新票据的参数"));
+    pageGrid->setTypingRows(
+        {Row::TypeRow, Row::NameRow, Row::WidthRow, Row::LengthRow, Row::LeftMarginRow, Row::TopMarginRow});
 
     auto* side = new QVBoxLayout;
     auto* unit = new QLabel(QStringLiteral("单位:0.1毫米"), this);
@@ -74,7 +77,8 @@ TDesignInputForm::TDesignInputForm(BillStore& store, QWidget* parent) : QDialog(
     auto* cancel = new QPushButton(QStringLiteral("退  出"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     cancel->setObjectName(QStringLiteral("exitButton"));
-    ok->setAutoDefault(false);
+    // Enter confirms once no cell is being edited (an open editor takes Enter itself); Esc leaves.
+    ok->setDefault(true);
     cancel->setAutoDefault(false);
     side->addWidget(ok);
     side->addWidget(cancel);

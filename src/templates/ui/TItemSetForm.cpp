@@ -108,6 +108,8 @@ TItemSetForm::TItemSetForm(BillStore& store, QWidget* parent)
     top->addWidget(parameterTabs, 1);
 
     adoptGridEditors(pageGrid, itemGrid);
+    pageGrid->setAccessibleName(QStringLiteral("票据参数"));
+    itemGrid->setAccessibleName(QStringLiteral("子项对应参数"));
 
     auto* buttons = new QVBoxLayout;
     const auto button = [this, buttons](const char* name, const QString& text) {
@@ -135,6 +137,7 @@ TItemSetForm::TItemSetForm(BillStore& store, QWidget* parent)
     outer->addWidget(redBar(this));
 
     pictureScroller = new QScrollArea(this);
+    pictureScroller->setAccessibleName(QStringLiteral("票样"));
     pictureScroller->setObjectName(QStringLiteral("pictureScroller"));
     canvas = new TemplateCanvas(*m_tpl, TemplateCanvas::Options{true, false});
     pictureScroller->setWidget(canvas);

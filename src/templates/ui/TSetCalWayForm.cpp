@@ -32,8 +32,10 @@ TSetCalWayForm::TSetCalWayForm(QWidget* parent) : QDialog(parent) {
     auto* cancel = new QPushButton(QStringLiteral("取 消"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    ok->setAutoDefault(false);
+    ok->setDefault(true);
     cancel->setAutoDefault(false);
+    formulaEditor->setAccessibleName(QStringLiteral("计算方法"));
+    entrySelector->setAccessibleName(QStringLiteral("插入的子项名称"));
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -61,9 +63,16 @@ void TSetCalWayForm::showEvent(QShowEvent* event) {
 
 bool TSetCalWayForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == formulaEditor && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // A formula is one line: Enter confirms it.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            confirm();
+            return true;
+        }
         const QString text = static_cast<QKeyEvent*>(event)->text();
         // Names come only from the list; typed are figures, operators and the point.
-        if (!text.isEmpty() && text.at(0) != QLatin1Char('\b') &&
+        // Keys that type nothing (Backspace, Esc, arrows) keep their own meaning.
+        if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7f &&
             !QStringLiteral("0123456789*+-.").contains(text.at(0)))
             return true;
     }

@@ -27,6 +27,7 @@ TYearConnectForm::TYearConnectForm(QWidget* parent) : QDialog(parent) {
     auto* cancel = new QPushButton(QStringLiteral("取 消"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
+    ok->setDefault(true);
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);

@@ -396,6 +396,60 @@ private slots:
         QCOMPARE(form->issueButton->accessibleName(), QStringLiteral("开票"));
     }
 
+    // The lists take the keyboard: the arrows choose another type or bill, the chosen card of the
+    // list with the focus is marked, Left, Right and Tab go from one list to the other and Enter
+    // opens the bill chosen.
+    void arrowsChooseTypesAndBills() {
+        {
+            BillStore store;
+            store.ensureBillTypeTable();
+            addFixtureBill(store, 0, QStringLiteral("转帐支票"));
+            addFixtureBill(store, 0, QStringLiteral("现金支票"));
+            addFixtureBill(store, 2, QStringLiteral("电汇凭证"));
+        }
+        auto form = showMain();
+        QTRY_COMPARE(QApplication::focusWidget(), form->billList);
+        QCOMPARE(form->billList->accessibleName(), QStringLiteral("票据列表"));
+        QCOMPARE(form->selectedBill()->billName, QStringLiteral("转帐支票"));
+        const QImage marked = form->billList->viewport()->grab().toImage();
+        QTest::keyClick(form->billList, Qt::Key_Down);
+        QCOMPARE(form->selectedBill()->billName, QStringLiteral("现金支票"));
+        QTest::keyClick(form->billList, Qt::Key_Down);
+        QCOMPARE(form->selectedBill()->billName, QStringLiteral("现金支票"));
+        QTest::keyClick(form->billList, Qt::Key_Home);
+        QCOMPARE(form->selectedBill()->billName, QStringLiteral("转帐支票"));
+
+        QTest::keyClick(form->billList, Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), form->typeList);
+        // Without the focus the same bill list has no mark.
+        QVERIFY(form->billList->viewport()->grab().toImage() != marked);
+        QTest::keyClick(form->typeList, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->billList);
+        QCOMPARE(form->billList->viewport()->grab().toImage(), marked);
+        QTest::keyClick(form->billList, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), form->typeList);
+
+        QTest::keyClick(form->typeList, Qt::Key_Down);
+        QCOMPARE(form->currentTypeIndex(), 2);
+        QCOMPARE(form->highlightedTypeRow(), 1);
+        QCOMPARE(form->selectedBill()->billName, QStringLiteral("电汇凭证"));
+        QTest::keyClick(form->typeList, Qt::Key_Up);
+        QCOMPARE(form->currentTypeIndex(), 0);
+        QTest::keyClick(form->typeList, Qt::Key_End);
+        QCOMPARE(form->currentTypeIndex(), 2);
+        QTest::keyClick(form->typeList, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), form->billList);
+        QString caption;
+        whenShown<TMakeBillForm>([&caption](TMakeBillForm* bill) {
+            caption = bill->windowTitle();
+            QTest::mouseClick(bill->exitButton, Qt::LeftButton);
+        });
+        QTest::keyClick(form->billList, Qt::Key_Return);
+        QCOMPARE(caption, QStringLiteral("电汇--电汇凭证  开票"));
+        // Back in the window, the keyboard is on the bill list again.
+        QCOMPARE(form->focusWidget(), form->billList);
+    }
+
     void refreshFollowsTheStore() {
         auto form = showMain();
         {

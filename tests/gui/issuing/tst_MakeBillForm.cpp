@@ -23,6 +23,7 @@
 #include "support/ui/ScriptedPrompter.h"
 #include "templates/RenderEngine.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -550,6 +551,12 @@ private slots:
         click(*form, "收款人");
         QTest::keyClick(form->editors->memoEditor, Qt::Key_F4);
         QCOMPARE(value(*form, "收款人"), u8("甲公司"));
+        // Alt+Down opens a drop-down's list.
+        click(*form, "种类");
+        QVERIFY(!form->editors->choiceEditor->view()->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(form->editors->choiceEditor->view()->isVisible());
+        form->editors->choiceEditor->hidePopup();
     }
 
     void datesMonthsAndDays() {
@@ -1050,7 +1057,9 @@ private slots:
             waiting.removeAll(id);
         QCOMPARE(waiting.size(), 1);
         const int job = waiting.first();
-        QTRY_COMPARE(form->printStatusLabel->text(), u8("打印任务 %1：排队").arg(job));
+        // The status line says what was printed where, then how the job stands.
+        QTRY_COMPARE(form->printStatusLabel->text(),
+                     u8("第 1 号记录已交给打印机“BillPDFPaused”：打印任务 %1：排队").arg(job));
 
         // Cancelled in the queue: the operator is asked and voids the record.
         m_prompter->clear();
@@ -1063,7 +1072,8 @@ private slots:
                "则保留记录）")
                 .arg(job));
         QCOMPARE(VoidedRecords::of(m_entry.historyTable).value(1).reason, u8("打印任务被取消"));
-        QCOMPARE(form->printStatusLabel->text(), u8("打印任务 %1：已取消").arg(job));
+        QCOMPARE(form->printStatusLabel->text(),
+                 u8("第 1 号记录已交给打印机“BillPDFPaused”：打印任务 %1：已取消").arg(job));
 
         // Asked after printing, once the job is cancelled: the operator's answer stands and the same
         // job is not asked about a second time.

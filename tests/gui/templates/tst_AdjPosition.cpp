@@ -1,4 +1,6 @@
 #include "app/ui/TMainForm.h"
+#include "issuing/ui/BillEditorOverlay.h"
+#include "issuing/ui/TMakeBillForm.h"
 #include "platform/Fonts.h"
 #include "platform/Printing.h"
 #include "store/BillStore.h"
@@ -30,7 +32,18 @@ QString u8(const char* s) {
 }
 
 enum PageRow { LeftMarginRow, TopMarginRow, DirectionRow, CurrencyRow, BackgroundRow, PlacementRow };
-enum ItemRow { NameRow, LeftRow, TopRow, WidthRow, HeightRow, FontRow, SpacingRow, AlignmentRow, PrintedRow };
+enum ItemRow {
+    NameRow,
+    LeftRow,
+    TopRow,
+    WidthRow,
+    HeightRow,
+    FontRow,
+    SpacingRow,
+    AlignmentRow,
+    PrintedRow,
+    InputOrderRow
+};
 
 QList<QVariantList> rows(const QString& table) {
     return Sql::allRows(Database::get(Db::Bill), table);
@@ -73,6 +86,7 @@ private slots:
     void templateWithoutItemsSavesThePageRow();
     void unreadableFontIsToldAndTheWindowStaysUsable();
     void openedFromTheMainWindow();
+    void inputOrderIsSetByKeysAndFollowedWhenFilling();
 
 private:
     TAdjPositionForm& open(const QList<FixtureItem>& items = {{u8("金额"), 8, true, true}, {u8("用途"), 0}}) {
@@ -402,6 +416,64 @@ void TestAdjPosition::openedFromTheMainWindow() {
     });
     main.adjustPositionButton->click();
     QCOMPARE(shown, 1);
+}
+
+// From the main window with the keys alone: 位置调整 moves the third item of a line to the front
+// of the input order by typing its place, saving keeps it beside the bill, and 开  票 then walks
+// the items in that order with Enter and Tab.
+void TestAdjPosition::inputOrderIsSetByKeysAndFollowedWhenFilling() {
+    addFixtureBill(m_store, 0, u8("转账支票"), {{u8("甲"), 0}, {u8("乙"), 0}, {u8("丙"), 0}});
+    TMainForm main;
+    main.resize(1000, 800);
+    main.show();
+    QTRY_COMPARE(QApplication::focusWidget(), main.billList);
+    QStringList shownPlaces;
+    whenShown<TAdjPositionForm>([&shownPlaces](TAdjPositionForm* form) {
+        // Offscreen, a dialog opened by a shortcut does not take the keyboard by itself.
+        QApplication::setActiveWindow(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->itemNameList->setFocus();
+        QTest::keyClick(form->itemNameList, Qt::Key_End);
+        QCOMPARE(form->itemGrid->value(NameRow), u8("丙"));
+        shownPlaces << form->itemGrid->value(InputOrderRow);
+        form->itemGrid->setFocus();
+        QTest::keyClick(form->itemGrid, Qt::Key_End, Qt::ControlModifier);
+        // Typing on the row opens its editor with the key typed.
+        QTest::keyClick(form->itemGrid, Qt::Key_1);
+        QVERIFY(form->itemTextEditor->isVisible());
+        QCOMPARE(form->itemTextEditor->text(), u8("1"));
+        QTest::keyClick(form->itemTextEditor, Qt::Key_Return);
+        shownPlaces << form->itemGrid->value(InputOrderRow);
+        QTest::keyClick(form->itemNameList, Qt::Key_Home);
+        shownPlaces << form->itemGrid->value(InputOrderRow);
+        QTest::mouseClick(form->saveButton, Qt::LeftButton);
+        QTest::mouseClick(form->exitButton, Qt::LeftButton);
+    });
+    QTest::keyClick(main.billList, Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(shownPlaces, (QStringList{u8("3"), u8("1"), u8("2")}));
+    QCOMPARE(m_store.allBillEntries().constFirst().inputOrder, (QStringList{u8("丙"), u8("甲"), u8("乙")}));
+
+    QStringList walked;
+    whenShown<TMakeBillForm>([&walked](TMakeBillForm* form) {
+        QApplication::setActiveWindow(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        // The cursor starts on the first item of the order (the window opens with the keyboard
+        // there, which the activation above may have moved).
+        QCOMPARE(form->bill().items.at(form->editors->cursorItem()).name, u8("丙"));
+        form->editors->itemCursor->setFocus();
+        QTest::keyClick(form->editors->itemCursor, Qt::Key_Return);
+        for (int key : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Backtab}) {
+            walked << form->bill().items.at(form->editedItem()).name;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        }
+        walked << form->bill().items.at(form->editedItem()).name;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::mouseClick(form->exitButton, Qt::LeftButton);
+    });
+    QApplication::setActiveWindow(&main);
+    QTRY_COMPARE(QApplication::focusWidget(), main.billList);
+    QTest::keyClick(main.billList, Qt::Key_Return);
+    QCOMPARE(walked, (QStringList{u8("丙"), u8("甲"), u8("乙"), u8("甲")}));
 }
 
 QTEST_MAIN(TestAdjPosition)

@@ -1,4 +1,4 @@
-#include "issuing/InputOrder.h"
+#include "templates/InputOrder.h"
 
 #include <QtTest>
 
@@ -8,17 +8,20 @@ struct Box {
     bool input = true;
 };
 
-FilledBill billOf(const QList<Box>& boxes) {
-    FilledBill bill;
+// Items named by their index, frames in tenths of a millimetre.
+QList<TemplateItem> itemsOf(const QList<Box>& boxes) {
+    QList<TemplateItem> items;
     for (const Box& b : boxes) {
         TemplateItem item;
-        item.name = QString::number(bill.count());
+        item.name = QString::number(items.size());
         item.showInput = b.input;
-        item.box = PixelRect{b.left, b.top, b.right, b.bottom};
-        bill.items << item;
-        bill.values << QString();
+        item.left = b.left;
+        item.top = b.top;
+        item.width = b.right - b.left;
+        item.height = b.bottom - b.top;
+        items << item;
     }
-    return bill;
+    return items;
 }
 } // namespace
 
@@ -46,7 +49,35 @@ private slots:
     void readingOrder() {
         QFETCH(QList<Box>, boxes);
         QFETCH(QList<int>, order);
-        QCOMPARE(ReadingOrder(billOf(boxes)), order);
+        QCOMPARE(ReadingOrder(itemsOf(boxes)), order);
+    }
+
+    // A kept order names items; what it leaves out follows in reading order, and names of items
+    // that are gone or no longer input are passed over.
+    void keptOrder_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("none kept") << QStringList{} << QList<int>{3, 0, 1};
+        QTest::newRow("all named") << QStringList{"1", "3", "0"} << QList<int>{1, 3, 0};
+        QTest::newRow("some named") << QStringList{"1"} << QList<int>{1, 3, 0};
+        QTest::newRow("gone, printed only, twice") << QStringList{"9", "2", "0", "0"} << QList<int>{0, 3, 1};
+    }
+    void keptOrder() {
+        QFETCH(QStringList, names);
+        QFETCH(QList<int>, order);
+        const QList<TemplateItem> items =
+            itemsOf({{0, 100, 50, 120}, {100, 100, 150, 120}, {0, 0, 50, 20, false}, {0, 0, 50, 20}});
+        QCOMPARE(InputOrder(items, names), order);
+        QCOMPARE(InputOrder(items, InputOrderNames(items, order)), order);
+    }
+
+    void movedInOrder() {
+        const QList<int> order{4, 2, 7};
+        QCOMPARE(MovedInOrder(order, 7, 0), (QList<int>{7, 4, 2}));
+        QCOMPARE(MovedInOrder(order, 4, 1), (QList<int>{2, 4, 7}));
+        QCOMPARE(MovedInOrder(order, 4, 99), (QList<int>{2, 7, 4}));
+        QCOMPARE(MovedInOrder(order, 2, -3), (QList<int>{2, 4, 7}));
+        QCOMPARE(MovedInOrder(order, 5, 0), order);
     }
 
     void nextAndPrevious() {
