@@ -22,13 +22,14 @@ inline QFont cellFont(const QWidget* w) {
     return f;
 }
 
-// The focus mark around a card while its list has the keyboard: a dotted frame just outside it.
+// The focus mark on a card while its list has the keyboard: a dotted frame inside its border,
+// dark on the card's light fill.
 inline void drawFocus(QPainter* p, const QRect& card) {
     p->save();
     p->setRenderHint(QPainter::Antialiasing, false);
     p->setBrush(Qt::NoBrush);
     p->setPen(QPen(Qt::black, 1, Qt::DotLine));
-    p->drawRect(card.adjusted(-2, -2, 1, 1));
+    p->drawRect(card.adjusted(3, 3, -4, -4));
     p->restore();
 }
 

@@ -15,6 +15,7 @@
 #include "reference/ui/TOwnAccountForm.h"
 #include "reference/ui/TPurposeForm.h"
 #include "store/BillStore.h"
+#include "store/Database.h"
 #include "support/StoreFixtures.h"
 #include "support/TempAppFolder.h"
 #include "support/ui/ScriptedPrompter.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -150,6 +152,21 @@ private slots:
                 QVERIFY(dialog->isVisible());
             }
         }
+    }
+
+    // 关于 tells where the bills are: the data folder, and the shared store when one is in use.
+    void aboutShowsTheSharedStore() {
+        const auto storeShown = [] {
+            TAboutBox about;
+            const auto* label = about.findChild<QLabel*>(QStringLiteral("sharedStoreLabel"));
+            return label ? label->text() : QString();
+        };
+        QCOMPARE(storeShown(), QString());
+        const QString url = QStringLiteral("postgresql://票据服务器:5433/bills?user=clerk");
+        Database::setStoreUrl(url);
+        const QString shown = storeShown();
+        Database::setStoreUrl(QString());
+        QCOMPARE(shown, QStringLiteral("共享数据库：") + url);
     }
 
     // The windows where the work is done: every control a person reaches says what it is for.

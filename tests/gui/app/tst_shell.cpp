@@ -6,6 +6,7 @@
 #include "platform/CupsPrinting.h"
 #include "platform/Settings.h"
 #include "platform/Worker.h"
+#include "platform/ui/RunningInstance.h"
 #include "store/Database.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
@@ -59,7 +60,8 @@ public:
 class TestShell : public QObject {
     Q_OBJECT
 private slots:
-    void secondStartOnTheSameFolderEndsQuietly() {
+    // A second start on the same folder asks the running program to show its window and ends.
+    void secondStartOnTheSameFolderShowsTheRunningOne() {
         const QString bin = qEnvironmentVariable("TARVEL_BIN");
         QVERIFY2(!bin.isEmpty(), "TARVEL_BIN not set");
         QTemporaryDir home;
@@ -69,6 +71,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath(QStringLiteral("DataBase/支票软件.mdb"))),
                                  10000);
         QTest::qWait(300);
+        // The running program answers once it has brought its window to the front.
+        QTRY_VERIFY_WITH_TIMEOUT(RunningInstance::askToShow(home.path()), 10000);
         QProcess second;
         second.start(bin, {QStringLiteral("--home"), home.path(), QStringLiteral("--no-splash")});
         QVERIFY(second.waitForFinished(10000));
@@ -77,6 +81,7 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
         first.kill();
         first.waitForFinished();
+        QVERIFY(!RunningInstance::askToShow(home.path()));
         // Another folder is another installation and starts normally.
         QTemporaryDir other;
         QProcess third;

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTest>
 
@@ -252,6 +253,45 @@ private slots:
         QVERIFY(!form.listing().isVoided(0));
         QCOMPARE(m->text(3, 2), QStringLiteral("￥350.50"));
         QCOMPARE(m_prompter->texts("question").size(), 1);
+    }
+
+    // 重打 from a small query window opens the bill at the size it needs, measured by the main
+    // window, as 开  票 does.
+    void reprintOpensAtTheSizeTheBillNeeds() {
+        QWidget main;
+        main.resize(1200, 900);
+        main.show();
+        QSize issued;
+        whenShown<TMakeBillForm>([&](TMakeBillForm* f) {
+            issued = f->pictureScroller->viewport()->size();
+            f->reject();
+        });
+        {
+            m_store->loadWorkingTemplate(m_bill);
+            TMakeBillForm bill(&main);
+            bill.setBill(m_bill, m_store->typeNames());
+            bill.exec();
+        }
+        TQueryForm form(*m_store, &main);
+        form.resize(700, 260);
+        form.show();
+        chooseBill(form, "20150201", "20150228");
+        form.listButton->click();
+        const QRect row = form.historyList->visualRect(form.listModel()->index(0, 1));
+        QTest::mouseClick(form.historyList->viewport(), Qt::LeftButton, {}, row.center());
+        QSize picture;
+        QSize shown;
+        whenShown<TMakeBillForm>([&](TMakeBillForm* f) {
+            picture = f->pictureScroller->widget()->size();
+            shown = f->pictureScroller->viewport()->size();
+            f->reject();
+        });
+        m_prompter->answers << false;
+        QTest::mouseClick(form.reprintButton, Qt::LeftButton);
+        QVERIFY(!picture.isEmpty());
+        QCOMPARE(shown, issued);
+        // More than the query window's own height would leave.
+        QVERIFY(shown.height() > picture.height() * 9 / 10);
     }
 
     void mainWindowOffersTheQuery() {
