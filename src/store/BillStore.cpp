@@ -388,6 +388,12 @@ QString BillStore::billLabelOf(const QString& historyTable) {
 }
 
 void BillStore::setInputOrder(const MainItemFlag& entry, const QStringList& names) {
+    Sql::Transaction tx(bill());
+    const QStringList before =
+        inputOrderOf(Sql::scalar(bill(),
+                                 QStringLiteral("SELECT %1 FROM %2 WHERE \"票据类型\"=? AND \"票据名称\"=?")
+                                     .arg(q(inputOrderColumn()), q(masterTable())),
+                                 {entry.typeIndex, entry.billName}));
     QSqlQuery query = Sql::exec(
         bill(),
         QStringLiteral("UPDATE %1 SET %2=? WHERE \"票据类型\"=? AND \"票据名称\"=?")
@@ -396,6 +402,14 @@ void BillStore::setInputOrder(const MainItemFlag& entry, const QStringList& name
          entry.typeIndex, entry.billName});
     if (query.numRowsAffected() == 0)
         throw StoreError(QStringLiteral("没有票据“%1”").arg(entry.billName));
+    if (before != names) {
+        const auto shown = [](const QStringList& order) {
+            return order.isEmpty() ? QStringLiteral("按位置") : order.join(QStringLiteral("、"));
+        };
+        AuditLog::append(QStringLiteral("更改输入顺序"), billLabel(entry),
+                         QStringLiteral("%1 → %2").arg(shown(before), shown(names)));
+    }
+    tx.commit();
 }
 
 QString BillStore::inputOrderText(const QStringList& names) {

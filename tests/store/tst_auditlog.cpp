@@ -164,6 +164,11 @@ private slots:
              u8("项目“金额” 横向位置：")},
             {"placement changed", [&] { store.setPlacement(entry, Placement::Exact); }, u8("更改定位方式"),
              u8("支票/转帐支票"), u8("经典 → 精确")},
+            {"input order changed",
+             [&] {
+                 store.setInputOrder(entry, {u8("金额"), u8("用途")});
+             },
+             u8("更改输入顺序"), u8("支票/转帐支票"), u8("按位置 → 金额、用途")},
             {"unit added",
              [&] {
                  ReferenceTable(u8("业务单位")).append(unitColumns, {u8("乙公司"), u8("6222")});
