@@ -73,6 +73,7 @@ void TSystemSettingsForm::createApprovalGroup() {
     approvalBillSelector = new QComboBox(approvalGroup);
     approvalBox = new QCheckBox(QStringLiteral("超过限额的票据须另一人审核后才能打印"), approvalGroup);
     limitTable = new QTableWidget(CurrencyTable::Count, 2, approvalGroup);
+    limitTable->setAccessibleName(QStringLiteral("各币种审核限额"));
     limitTable->setHorizontalHeaderLabels({QStringLiteral("币种"), QStringLiteral("限额")});
     limitTable->verticalHeader()->hide();
     limitTable->horizontalHeader()->setStretchLastSection(true);

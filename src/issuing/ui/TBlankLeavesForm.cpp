@@ -5,7 +5,9 @@
 #include "issuing/ui/TDayCheckForm.h"
 #include "platform/Clock.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/RoleLimit.h"
 #include "reference/ReferenceTable.h"
+#include "store/Roles.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -226,6 +228,12 @@ void TBlankLeavesForm::showBill() {
          std::initializer_list<QWidget*>{reminderEdit, saveReminderButton, addBookButton, closeBookButton,
                                          skipButton, lostButton, handWrittenButton, dayCheckButton})
         w->setEnabled(any);
+    // What the user's role on a shared store may not change stays off, saying why.
+    for (QWidget* w : std::initializer_list<QWidget*>{reminderEdit, saveReminderButton})
+        limitByRole(w, Roles::whyNot(Roles::Right::ChangeBills));
+    for (QWidget* w : std::initializer_list<QWidget*>{addBookButton, closeBookButton, skipButton, lostButton,
+                                                      handWrittenButton})
+        limitByRole(w, Roles::whyNot(Roles::Right::ChangeBooks));
     guarded(this, [this, any] {
         reminderEdit->setValue(any ? BlankLeaves::reminderThreshold(historyTable())
                                    : BlankLeaves::kDefaultReminder);

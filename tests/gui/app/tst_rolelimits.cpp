@@ -2,6 +2,7 @@
 // query window, and what its role may not do is disabled with the reason in the tooltip; pressing
 // a disabled command does nothing. Needs the test server (TARVEL_TEST_PG_URL).
 #include "app/ui/TMainForm.h"
+#include "issuing/ui/TBlankLeavesForm.h"
 #include "query/ui/TQueryForm.h"
 #include "store/Database.h"
 #include "store/Roles.h"
@@ -83,6 +84,15 @@ private slots:
             QCOMPARE(query.listButton->isEnabled(), true);
             if (!changesBills)
                 QVERIFY(query.deleteButton->toolTip().contains(Roles::supervisorRole()));
+
+            // The register of blank leaves: books and leaves are the supervisor's.
+            TBlankLeavesForm books(&main, main.billStore().allBillEntries(), {QStringLiteral("支票")});
+            QCOMPARE(books.addBookButton->isEnabled(), changesBills);
+            QCOMPARE(books.skipButton->isEnabled(), changesBills);
+            QCOMPARE(books.saveReminderButton->isEnabled(), changesBills);
+            QCOMPARE(books.dayCheckButton->isEnabled(), true);
+            if (!changesBills)
+                QVERIFY(books.addBookButton->toolTip().contains(Roles::supervisorRole()));
         }
         connectAs(m_store->storeUrl());
     }

@@ -347,7 +347,8 @@ private slots:
         QFETCH(QString, caption);
         TMainForm main;
         const QList<QAction*> popup = main.informationMenu->actions();
-        QCOMPARE(popup.size(), 4);
+        // The four lists, then the register of blank leaves.
+        QCOMPARE(popup.size(), 5);
         QCOMPARE(popup.at(item), (QList<QAction*>{main.ownAccountsAction, main.businessUnitsAction,
                                                   main.purposesAction, main.contactsAction})
                                      .at(item));
