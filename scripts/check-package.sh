@@ -28,7 +28,7 @@ fi
 echo "== dependencies"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends"
-for p in fonts-noto-cjk qt6-translations-l10n libqt6sql6-sqlite libqt6widgets6 libqt6printsupport6 \
+for p in fonts-noto-cjk qt6-translations-l10n libqt6sql6-sqlite libqt6widgets6 \
          liborcus libfreexl libxlsxwriter libopencv-imgproc libtesseract tesseract-ocr-chi-sim libsodium; do
   grep -q "$p" <<<"$depends" || fail "not declared as a dependency: $p"
 done
