@@ -32,6 +32,12 @@ QString serverUrl() {
     return url;
 }
 
+int& schemaCounter() {
+    static int n = 0;
+    return n;
+}
+} // namespace
+
 // Runs a statement on the test server outside any store connection.
 void onServer(const QString& url, const QString& sql) {
     const QString name = QStringLiteral("test-server-admin");
@@ -46,12 +52,6 @@ void onServer(const QString& url, const QString& sql) {
     QSqlDatabase::database(name, false).close();
     QSqlDatabase::removeDatabase(name);
 }
-
-int& schemaCounter() {
-    static int n = 0;
-    return n;
-}
-} // namespace
 
 TempAppFolder::TempAppFolder(Store store) {
     Database::closeThreadConnections();

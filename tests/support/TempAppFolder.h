@@ -32,6 +32,10 @@ QString testData(const QString& relative);
 
 // The PostgreSQL test server's URL (TARVEL_TEST_PG_URL), empty when there is none.
 QString testServerUrl();
+
+// Runs a statement on the test server as the URL's user, outside any store connection; a failure
+// ends the test program.
+void onServer(const QString& url, const QString& sql);
 // Skips the test without a server, or fails it where one is required (TARVEL_REQUIRE_POSTGRES=1).
 #define REQUIRE_TEST_SERVER()                                                                                \
     do {                                                                                                     \
