@@ -320,7 +320,7 @@ QString cleanLabel(QString text) {
     for (const char* known : kKnownLabels) {
         const QString label = QString::fromUtf8(known);
         for (const int d : {differences(text, label), differences(bare(text), bare(label))})
-            if (d == 0 || (label.size() >= 3 && d * 3 <= label.size()))
+            if (d == 0 || (label.size() >= 3 && qint64(d) * 3 <= label.size()))
                 return label;
     }
     return text;
