@@ -9,10 +9,12 @@ shift || true
 ./scripts/install-deps.sh
 ./scripts/start-cups.sh
 # The shared-store tests need a PostgreSQL server: the caller's (TARVEL_TEST_PG_URL, as .ci/run
-# starts one), else a throw-away one of our own; without any they are skipped.
+# starts one), else a throw-away one of our own, stopped when the tests end; without any they
+# are skipped.
 if [ -z "${TARVEL_TEST_PG_URL:-}" ]; then
   if TARVEL_TEST_PG_URL=$(./scripts/start-postgres.sh 54331); then
     export TARVEL_TEST_PG_URL
+    trap './scripts/stop-postgres.sh "$TARVEL_TEST_PG_URL"' EXIT
   else
     echo "test.sh: no PostgreSQL test server; the shared-store tests are skipped" >&2
     unset TARVEL_TEST_PG_URL
