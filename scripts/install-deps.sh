@@ -16,6 +16,8 @@ PACKAGES=(
   libopencv-dev libtesseract-dev tesseract-ocr-chi-sim
   # floors of the benchmarks (bench/): another workbook writer and the SQLite shell
   python3-openpyxl sqlite3
+  # the check of the source folders' floors (scripts/check-layers.py)
+  python3
 )
 
 missing=()
