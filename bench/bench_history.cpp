@@ -9,7 +9,7 @@
 //   build/bin/bench_history [repeats [records...]] (records: the listing's table sizes only)
 
 #include "BenchTable.h"
-#include "query/HistoryQuery.h"
+#include "issuing/HistoryQuery.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Sql.h"

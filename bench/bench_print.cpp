@@ -18,6 +18,7 @@
 #include "store/Database.h"
 #include "store/Sql.h"
 #include "support/TempAppFolder.h"
+#include "templates/CheckPrintDefine.h"
 #include "templates/RenderEngine.h"
 
 #include <QFile>

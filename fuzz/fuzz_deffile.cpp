@@ -1,7 +1,7 @@
 // Definition files come from other machines: the checker and the reader must refuse anything
 // malformed without crashing or reading out of bounds.
 #include "FuzzEnvironment.h"
-#include "exchange/BillDefineFile.h"
+#include "templates/BillDefineFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 // Writes the seed inputs of the fuzz targets with the program's own writers: a definition file of
 // a small template with a picture, and a backup of a store holding one bill.
 #include "FuzzEnvironment.h"
-#include "exchange/BillDefineFile.h"
 #include "exchange/SaveBackUpThread.h"
 #include "platform/AppPaths.h"
 #include "reference/ReferenceSheets.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Sql.h"
+#include "templates/BillDefineFile.h"
 
 #include <QBuffer>
 #include <QDir>

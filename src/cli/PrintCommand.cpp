@@ -10,10 +10,11 @@
 #include "issuing/RowFilling.h"
 #include "issuing/ValuesFile.h"
 #include "platform/Clock.h"
-#include "platform/Printing.h"
 #include "platform/Settings.h"
 #include "platform/SpreadsheetError.h"
+#include "printing/Printing.h"
 #include "store/BillStore.h"
+#include "templates/CheckPrintDefine.h"
 #include "templates/TemplateError.h"
 
 #include <QDir>

@@ -1,9 +1,8 @@
 #include "exchange/BackupImport.h"
 
-#include "exchange/StoreCopy.h"
+#include "issuing/HistoryQuery.h"
 #include "platform/AppPaths.h"
 #include "platform/FileErrors.h"
-#include "query/HistoryQuery.h"
 #include "store/AuditLog.h"
 #include "store/BillStore.h"
 #include "store/ColumnNames.h"
@@ -749,7 +748,7 @@ BackupImport::Counts BackupImport::importAll(const Progress& progress) {
 }
 
 bool BackupImport::liveStoreHoldsNothing() const {
-    return StoreCopy::currentStoreIsEmpty() && Sql::rowCount(m_live, VoidedRecords::table()) == 0;
+    return BillStore::holdsNoBillOrRecord() && Sql::rowCount(m_live, VoidedRecords::table()) == 0;
 }
 
 bool BackupImport::canStartFromImage(const QList<MainItemFlag>& bills) {

@@ -1,11 +1,11 @@
 #include "exchange/SampleCheque.h"
 
-#include "exchange/BillDefineFile.h"
 #include "exchange/BillImport.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
+#include "templates/BillDefineFile.h"
 #include "templates/TemplateStore.h"
 
 #include <QBuffer>

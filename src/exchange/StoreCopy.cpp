@@ -6,7 +6,6 @@
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Schema.h"
-#include "store/Sql.h"
 #include "store/StoreError.h"
 #include "store/VoidedRecords.h"
 
@@ -44,16 +43,6 @@ private:
 };
 } // namespace
 
-bool currentStoreIsEmpty() {
-    const QSqlDatabase db = Database::get(Db::Bill);
-    QStringList tables{BillStore::masterTable()};
-    tables << BillStore::referenceTables();
-    for (const QString& t : tables)
-        if (Sql::tableExists(db, t) && Sql::rowCount(db, t) > 0)
-            return false;
-    return true;
-}
-
 Result copy(const QString& fromUrl, const QString& toUrl, const Progress& progress) {
     if (fromUrl == toUrl)
         throw StoreError(QStringLiteral("源数据库和目标数据库相同"));
@@ -61,7 +50,7 @@ Result copy(const QString& fromUrl, const QString& toUrl, const Progress& progre
 
     // The target is looked at first, so that a full store is refused before any work.
     openStore(toUrl);
-    if (!currentStoreIsEmpty())
+    if (!BillStore::holdsNoBillOrRecord())
         throw StoreError(QStringLiteral("目标数据库 %1 不是空的，不能复制到其中。").arg(describe(toUrl)));
 
     openStore(fromUrl);
@@ -74,7 +63,7 @@ Result copy(const QString& fromUrl, const QString& toUrl, const Progress& progre
     }
 
     openStore(toUrl);
-    if (!currentStoreIsEmpty())
+    if (!BillStore::holdsNoBillOrRecord())
         throw StoreError(QStringLiteral("目标数据库 %1 不是空的，不能复制到其中。").arg(describe(toUrl)));
     BillStore().ensureBillTypeTable();
     BackupImport import(scratch.path());

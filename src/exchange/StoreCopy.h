@@ -21,7 +21,4 @@ struct Result {
 // Afterwards the program works on the target.
 Result copy(const QString& fromUrl, const QString& toUrl, const Progress& progress = {});
 
-// True when the current store holds no bill and no reference record.
-bool currentStoreIsEmpty();
-
 } // namespace StoreCopy

@@ -2,7 +2,7 @@
 
 #include "issuing/BatchPrint.h"
 #include "issuing/PrintRecords.h"
-#include "platform/Printing.h"
+#include "printing/Printing.h"
 
 #include <QList>
 #include <QString>

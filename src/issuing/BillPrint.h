@@ -1,7 +1,7 @@
 #pragma once
 
 #include "issuing/FilledBill.h"
-#include "issuing/PrintJob.h"
+#include "printing/PrintJob.h"
 
 #include <QImage>
 

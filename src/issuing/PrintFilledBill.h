@@ -2,9 +2,9 @@
 
 #include "issuing/BillPrint.h"
 #include "issuing/FilledBill.h"
-#include "issuing/PrintJob.h"
 #include "issuing/PrintRecords.h"
 #include "store/MainItemFlag.h"
+#include "templates/CheckPrintDefine.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -7,7 +7,7 @@
 
 // Long work (backups, spreadsheet exchange) runs as a Worker on its own thread while the busy
 // window shows. run() executes on that thread with its own database connections; it reports
-// progress through reportProgress() and failure by throwing (StoreError or std::runtime_error with
+// progress through reportProgress() and failure by throwing (MessageError or std::runtime_error with
 // a Chinese message). The busy window runner delivers the result back on the window thread.
 class Worker : public QObject {
     Q_OBJECT
@@ -24,6 +24,11 @@ public:
 
     // Text shown to the operator after the work ended (what was done); may stay empty.
     QString summary() const { return m_summary; }
+
+    // Work done on a worker's thread after run() ended, however it ended: the store closes the
+    // thread's database connections there. Hooks are added at start, before any worker runs.
+    static void addThreadEndHook(void (*hook)());
+    static void runThreadEndHooks();
 
 signals:
     void progress(qint64 done, qint64 total);

@@ -118,6 +118,16 @@ void dropIfExists(const QSqlDatabase& db, const QString& table) {
 }
 } // namespace
 
+bool BillStore::holdsNoBillOrRecord() {
+    const QSqlDatabase db = Database::get(Db::Bill);
+    QStringList tables{masterTable()};
+    tables << referenceTables();
+    for (const QString& t : tables)
+        if (Sql::tableExists(db, t) && Sql::rowCount(db, t) > 0)
+            return false;
+    return true;
+}
+
 QStringList BillStore::referenceTables() {
     return {QStringLiteral("本单位帐户"), QStringLiteral("联系人"), QStringLiteral("票据用途"),
             QStringLiteral("其他内容"), QStringLiteral("业务单位")};

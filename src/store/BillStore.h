@@ -33,6 +33,9 @@ public:
     // sees them; each desk's picture folder is then a cache of it.
     static QString pictureTable() { return QStringLiteral("票据图片"); }
 
+    // True when the current store holds no bill and no reference record.
+    static bool holdsNoBillOrRecord();
+
     // Type-name list.
     const QStringList& typeNames() const { return m_typeNames; }
     void reloadTypeNames();

@@ -1,6 +1,7 @@
 #include "store/Database.h"
 
 #include "platform/AppPaths.h"
+#include "platform/Worker.h"
 #include "store/StoreError.h"
 #include "store/StoreFault.h"
 
@@ -366,5 +367,10 @@ void closeThreadConnections() {
     for (Db d : {Db::Bill, Db::Define, Db::Backup})
         close(d);
 }
+
+namespace {
+// The busy window's workers open connections of their own, which close when their thread ends.
+[[maybe_unused]] const bool closedWithWorkers = (Worker::addThreadEndHook(&closeThreadConnections), true);
+} // namespace
 
 } // namespace Database

@@ -1,17 +1,10 @@
 #pragma once
 
-#include <QString>
-
-#include <stdexcept>
+#include "platform/MessageError.h"
 
 // A failure of the store (a table that cannot be opened, created or written, a locked file, a
 // missing column). Windows show its message; the operation stops where it failed.
-class StoreError : public std::runtime_error {
+class StoreError : public MessageError {
 public:
-    explicit StoreError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    using MessageError::MessageError;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "issuing/PrintJob.h"
+#include "templates/CheckPrintDefine.h"
 #include "templates/PixelRect.h"
 
 #include <QImage>

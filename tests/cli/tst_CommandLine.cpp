@@ -1,14 +1,14 @@
 // The command line driven as a user drives it from a shell: the real executable, its output,
 // its exit codes and what it leaves in the application folder.
-#include "exchange/BillDefineFile.h"
-#include "platform/CupsPrinting.h"
 #include "platform/SpreadsheetReader.h"
 #include "platform/SpreadsheetWriter.h"
+#include "printing/CupsPrinting.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "support/PdfPages.h"
 #include "support/PrintingTools.h"
 #include "support/TempAppFolder.h"
+#include "templates/BillDefineFile.h"
 #include "templates/TemplateStore.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "exchange/BillDefineFile.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "support/DrawnForm.h"
 #include "support/TempAppFolder.h"
+#include "templates/BillDefineFile.h"
 #include "templates/ItemType.h"
 #include "templates/TemplateStore.h"
 

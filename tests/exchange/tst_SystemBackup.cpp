@@ -5,7 +5,7 @@
 #include "exchange/SaveBackUpThread.h"
 #include "issuing/Approval.h"
 #include "issuing/BlankLeaves.h"
-#include "query/HistoryQuery.h"
+#include "issuing/HistoryQuery.h"
 #include "store/Schema.h"
 #include "support/TempAppFolder.h"
 

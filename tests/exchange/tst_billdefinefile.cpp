@@ -1,9 +1,9 @@
-#include "exchange/BillDefineFile.h"
 #include "platform/AppPaths.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Sql.h"
 #include "support/TempAppFolder.h"
+#include "templates/BillDefineFile.h"
 
 #include <QBuffer>
 #include <QDir>

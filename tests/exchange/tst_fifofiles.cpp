@@ -1,7 +1,6 @@
 // A name chosen in a file dialog can be a FIFO: opening it for reading waits for a writer that
 // never comes. Definition files, backups, spreadsheets and form pictures are refused at once instead,
 // as are a folder or a loop of symbolic links under such a name: "不是文件", not a missing file.
-#include "exchange/BillDefineFile.h"
 #include "exchange/LoadBackUpThread.h"
 #include "platform/SpreadsheetError.h"
 #include "reference/LoadBussAccountThread.h"
@@ -9,6 +8,7 @@
 #include "store/Database.h"
 #include "store/Sql.h"
 #include "support/TempAppFolder.h"
+#include "templates/BillDefineFile.h"
 #include "templates/PictureSize.h"
 #include "templates/TemplateError.h"
 

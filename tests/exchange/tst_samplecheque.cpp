@@ -1,10 +1,10 @@
-#include "exchange/BillDefineFile.h"
 #include "exchange/SampleCheque.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
 #include "support/TempAppFolder.h"
+#include "templates/BillDefineFile.h"
 #include "templates/TemplateStore.h"
 
 #include <QDir>

@@ -3,11 +3,11 @@
 #include "issuing/BatchPrint.h"
 #include "issuing/BatchRun.h"
 #include "issuing/PreBillTable.h"
-#include "issuing/PrintJob.h"
 #include "platform/Fonts.h"
-#include "platform/Printing.h"
 #include "platform/Settings.h"
 #include "platform/SpreadsheetReader.h"
+#include "printing/PrintJob.h"
+#include "printing/Printing.h"
 #include "reference/ReferenceTable.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
@@ -16,6 +16,7 @@
 #include "support/ScriptedPrinting.h"
 #include "support/StoreFixtures.h"
 #include "support/TempAppFolder.h"
+#include "templates/CheckPrintDefine.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -3,7 +3,7 @@
 #include "issuing/FilledBill.h"
 #include "issuing/PrintFilledBill.h"
 #include "platform/Fonts.h"
-#include "platform/Printing.h"
+#include "printing/Printing.h"
 #include "support/PrintingTools.h"
 
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #include "issuing/FilledBill.h"
 #include "issuing/PrintFilledBill.h"
 #include "platform/Fonts.h"
-#include "platform/Printing.h"
+#include "printing/Printing.h"
 #include "support/PdfPages.h"
 #include "support/PrintingTools.h"
 #include "templates/ExactRender.h"

@@ -1,9 +1,10 @@
 // A printer's calibration: the offset the operator's measurements give, kept per printer in the
 // settings, and handed to every page set up for that printer.
-#include "issuing/PrintJob.h"
-#include "issuing/PrinterCalibration.h"
 #include "platform/Settings.h"
+#include "printing/PrintJob.h"
+#include "printing/PrinterCalibration.h"
 #include "support/TempAppFolder.h"
+#include "templates/CheckPrintDefine.h"
 
 #include <QFile>
 #include <QPointF>

@@ -1,5 +1,5 @@
-#include "issuing/PrintJob.h"
-#include "platform/CupsPrinting.h"
+#include "printing/CupsPrinting.h"
+#include "printing/PrintJob.h"
 #include "support/PrintingTools.h"
 
 #include <QPainter>

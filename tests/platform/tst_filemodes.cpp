@@ -1,5 +1,4 @@
 #include "exchange/BackupFixture.h"
-#include "exchange/BillDefineFile.h"
 #include "exchange/BillImport.h"
 #include "exchange/LoadBackUpThread.h"
 #include "exchange/SaveBackUpThread.h"
@@ -9,6 +8,7 @@
 #include "platform/SpreadsheetWriter.h"
 #include "support/StoreFixtures.h"
 #include "support/TempAppFolder.h"
+#include "templates/BillDefineFile.h"
 
 #include <QDirIterator>
 #include <QProcess>

@@ -2,8 +2,8 @@
 // (twice, as an administrator may), then a login of each role connecting to it for real. Needs the
 // test server (TARVEL_TEST_PG_URL); the test makes its own shared store, so it runs once.
 #include "issuing/Approval.h"
+#include "issuing/HistoryQuery.h"
 #include "issuing/PrintRecords.h"
-#include "query/HistoryQuery.h"
 #include "store/AuditLog.h"
 #include "store/BillStore.h"
 #include "store/Database.h"

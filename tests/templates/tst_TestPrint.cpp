@@ -1,6 +1,7 @@
-#include "issuing/PrintJob.h"
 #include "platform/Fonts.h"
+#include "printing/PrintJob.h"
 #include "support/PrintingTools.h"
+#include "templates/CheckPrintDefine.h"
 #include "templates/PageParameters.h"
 #include "templates/TestPrint.h"
 

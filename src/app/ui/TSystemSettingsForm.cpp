@@ -1,12 +1,12 @@
 #include "app/ui/TSystemSettingsForm.h"
 
-#include "app/ui/TStringInputForm.h"
 #include "issuing/Approval.h"
 #include "issuing/CurrencyTable.h"
 #include "issuing/SupervisorPassword.h"
 #include "platform/Settings.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/RoleLimit.h"
+#include "platform/ui/TStringInputForm.h"
 #include "store/AuditLog.h"
 #include "store/BillStore.h"
 #include "store/Database.h"

@@ -1,9 +1,9 @@
 #include "exchange/ui/TLoadBillFileForm.h"
 
-#include "exchange/BillDefineFile.h"
 #include "exchange/BillImport.h"
 #include "platform/ui/Prompter.h"
 #include "store/BillStore.h"
+#include "templates/BillDefineFile.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -6,14 +6,15 @@
 #include "issuing/PrintFilledBill.h"
 #include "issuing/PrintRecords.h"
 #include "issuing/ui/CancelledPrintJob.h"
-#include "issuing/ui/SetUpPrintJob.h"
 #include "issuing/ui/TBatchPrintForm.h"
 #include "issuing/ui/TPrintPreviewForm.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
-#include "platform/ui/PrintJobFollower.h"
 #include "platform/ui/Prompter.h"
+#include "printing/ui/PrintJobFollower.h"
+#include "printing/ui/SetUpPrintJob.h"
 #include "store/VoidedRecords.h"
+#include "templates/CheckPrintDefine.h"
 
 #include <QDir>
 #include <algorithm>

@@ -1,18 +1,19 @@
 #include "issuing/ui/TBatchPrintForm.h"
 
 #include "issuing/Approval.h"
-#include "issuing/PrintJob.h"
 #include "issuing/ValuesFile.h"
 #include "issuing/ui/CancelledPrintJob.h"
 #include "issuing/ui/LeafChoice.h"
-#include "issuing/ui/SetUpPrintJob.h"
 #include "issuing/ui/TMakeBillForm.h"
 #include "platform/SpreadsheetError.h"
 #include "platform/SpreadsheetWriter.h"
-#include "platform/ui/PrintJobFollower.h"
 #include "platform/ui/Prompter.h"
+#include "printing/PrintJob.h"
+#include "printing/ui/PrintJobFollower.h"
+#include "printing/ui/SetUpPrintJob.h"
 #include "store/BillStore.h"
 #include "store/StoreError.h"
+#include "templates/CheckPrintDefine.h"
 #include "templates/TemplateError.h"
 
 #include <QCloseEvent>

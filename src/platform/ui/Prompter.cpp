@@ -1,7 +1,6 @@
 #include "platform/ui/Prompter.h"
 
 #include "platform/ui/FontChooser.h"
-#include "store/StoreError.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,12 +55,6 @@ QString runFileDialog(QWidget* parent, const FileDialogSpec& spec, QFileDialog::
     return dlg.selectedFiles().constFirst();
 }
 } // namespace
-
-QString describeException(const std::exception& e) {
-    if (auto* s = dynamic_cast<const StoreError*>(&e))
-        return s->message();
-    return QString::fromLocal8Bit(e.what());
-}
 
 Prompter& Prompter::instance() {
     if (!slot())

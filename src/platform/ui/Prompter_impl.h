@@ -1,8 +1,8 @@
 #pragma once
 
-#include <exception>
+#include "platform/MessageError.h"
 
-QString describeException(const std::exception& e);
+#include <exception>
 
 template <typename F> bool guarded(QWidget* parent, F&& action) {
     try {

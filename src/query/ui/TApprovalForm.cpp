@@ -1,11 +1,11 @@
 #include "query/ui/TApprovalForm.h"
 
-#include "app/ui/TStringInputForm.h"
 #include "issuing/BatchPrint.h"
 #include "issuing/CurrencyTable.h"
 #include "issuing/SupervisorPassword.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/RoleLimit.h"
+#include "platform/ui/TStringInputForm.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Roles.h"

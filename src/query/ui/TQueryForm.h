@@ -1,6 +1,6 @@
 #pragma once
 
-#include "query/HistoryQuery.h"
+#include "issuing/HistoryQuery.h"
 #include "store/MainItemFlag.h"
 
 #include <QDialog>

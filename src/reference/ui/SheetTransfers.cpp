@@ -1,8 +1,8 @@
 #include "reference/ui/SheetTransfers.h"
 
-#include "app/ui/TWaitingForm.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/SpreadsheetDialogs.h"
+#include "platform/ui/TWaitingForm.h"
 #include "reference/LoadBussAccountThread.h"
 #include "reference/LoadLinkManThread.h"
 #include "reference/SaveBussAccountThread.h"

@@ -1,11 +1,11 @@
 #include "templates/ui/DesignCommand.h"
 
-#include "exchange/BillDefineFile.h"
 #include "platform/ui/Prompter.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
+#include "templates/BillDefineFile.h"
 #include "templates/TemplateStore.h"
 #include "templates/ui/TDesignInputForm.h"
 #include "templates/ui/TItemSetForm.h"

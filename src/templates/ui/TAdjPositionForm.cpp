@@ -6,6 +6,7 @@
 #include "store/Sql.h"
 #include "templates/Background.h"
 #include "templates/CanvasEditing.h"
+#include "templates/CheckPrintDefine.h"
 #include "templates/InputOrder.h"
 #include "templates/RenderEngine.h"
 #include "templates/TemplateStore.h"

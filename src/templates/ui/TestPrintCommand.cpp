@@ -1,7 +1,7 @@
 #include "templates/ui/TestPrintCommand.h"
 
-#include "issuing/ui/SetUpPrintJob.h"
 #include "platform/ui/Prompter.h"
+#include "printing/ui/SetUpPrintJob.h"
 #include "templates/TestPrint.h"
 
 void runTestPrint(QWidget* parent, CheckPrintDefine def, const QImage& background, int backgroundDpi) {

@@ -1,10 +1,10 @@
 // 打印机校准 as the operator uses it: prints the sheet, types what the ruler says, sees the
 // offset and saves it for that printer only.
-#include "app/ui/TPrinterCalibrationForm.h"
-#include "issuing/PrinterCalibration.h"
 #include "platform/Fonts.h"
-#include "platform/Printing.h"
 #include "platform/Settings.h"
+#include "printing/PrinterCalibration.h"
+#include "printing/Printing.h"
+#include "printing/ui/TPrinterCalibrationForm.h"
 #include "support/PdfPages.h"
 #include "support/TempAppFolder.h"
 #include "support/ui/ScriptedPrompter.h"

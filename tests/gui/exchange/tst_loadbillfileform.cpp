@@ -1,5 +1,4 @@
 #include "app/ui/TMainForm.h"
-#include "exchange/BillDefineFile.h"
 #include "exchange/ui/TLoadBillFileForm.h"
 #include "platform/AppPaths.h"
 #include "store/BillStore.h"
@@ -9,6 +8,7 @@
 #include "support/TempAppFolder.h"
 #include "support/ui/GridInput.h"
 #include "support/ui/ScriptedPrompter.h"
+#include "templates/BillDefineFile.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,10 +2,10 @@
 // and chosen by clicking, printed with pause, stop and 继续, and a run of 50 bills through the
 // CUPS queue.
 #include "issuing/ui/TBatchPrintForm.h"
-#include "platform/CupsPrinting.h"
 #include "platform/Fonts.h"
-#include "platform/Printing.h"
 #include "platform/Settings.h"
+#include "printing/CupsPrinting.h"
+#include "printing/Printing.h"
 #include "reference/ReferenceTable.h"
 #include "store/BillStore.h"
 #include "store/Database.h"

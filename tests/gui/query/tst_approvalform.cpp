@@ -2,7 +2,6 @@
 // supervisor's password, the filling window keeps a bill above it for approval and says why, the
 // 审核 window approves it after the password (a wrong one changes nothing), and the same values
 // then print.
-#include "app/ui/TStringInputForm.h"
 #include "app/ui/TSystemSettingsForm.h"
 #include "issuing/Approval.h"
 #include "issuing/SupervisorPassword.h"
@@ -10,7 +9,8 @@
 #include "issuing/ui/TMakeBillForm.h"
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
-#include "platform/Printing.h"
+#include "platform/ui/TStringInputForm.h"
+#include "printing/Printing.h"
 #include "query/ui/TApprovalForm.h"
 #include "store/Database.h"
 #include "store/Sql.h"

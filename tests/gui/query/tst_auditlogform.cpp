@@ -1,6 +1,6 @@
+#include "issuing/HistoryQuery.h"
 #include "platform/Clock.h"
 #include "platform/SpreadsheetReader.h"
-#include "query/HistoryQuery.h"
 #include "query/ui/TAuditLogForm.h"
 #include "reference/ReferenceTable.h"
 #include "store/AuditLog.h"

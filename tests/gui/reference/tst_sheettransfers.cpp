@@ -1,6 +1,6 @@
-#include "app/ui/TWaitingForm.h"
 #include "platform/SpreadsheetReader.h"
 #include "platform/SpreadsheetWriter.h"
+#include "platform/ui/TWaitingForm.h"
 #include "reference/ui/SheetTransfers.h"
 #include "reference/ui/TBussAccountForm.h"
 #include "reference/ui/TLinkManForm.h"

@@ -2,7 +2,7 @@
 #include "issuing/ui/BillEditorOverlay.h"
 #include "issuing/ui/TMakeBillForm.h"
 #include "platform/Fonts.h"
-#include "platform/Printing.h"
+#include "printing/Printing.h"
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Sql.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/TStringInputForm.h"
+#include "platform/ui/TStringInputForm.h"
 #include "templates/ui/ParameterGrid.h"
 
 #include <QAbstractItemView>

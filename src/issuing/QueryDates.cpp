@@ -1,4 +1,4 @@
-#include "query/QueryDates.h"
+#include "issuing/QueryDates.h"
 
 namespace QueryDates {
 

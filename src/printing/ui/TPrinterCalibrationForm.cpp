@@ -1,10 +1,10 @@
-#include "app/ui/TPrinterCalibrationForm.h"
+#include "printing/ui/TPrinterCalibrationForm.h"
 
-#include "issuing/PrintJob.h"
-#include "issuing/PrinterCalibration.h"
-#include "issuing/ui/SetUpPrintJob.h"
-#include "platform/Printing.h"
 #include "platform/ui/Prompter.h"
+#include "printing/PrintJob.h"
+#include "printing/PrinterCalibration.h"
+#include "printing/Printing.h"
+#include "printing/ui/SetUpPrintJob.h"
 
 #include <QComboBox>
 #include <QDoubleValidator>

@@ -1,10 +1,10 @@
-#include "issuing/ui/SetUpPrintJob.h"
+#include "printing/ui/SetUpPrintJob.h"
 
-#include "app/ui/TSltPrinterForm.h"
 #include "platform/Settings.h"
 #include "platform/ui/Prompter.h"
+#include "printing/ui/TSltPrinterForm.h"
 
-std::optional<PrintJobSetup> SetUpPrintJob(QWidget* parent, const CheckPrintDefine& def) {
+std::optional<PrintJobSetup> SetUpPrintJob(QWidget* parent, const BillPaper& paper) {
     const QStringList installed = Printing::instance().printers();
     const PrinterChoice choice = choosePrinter(installed, Settings::printer());
     QString printer;
@@ -24,7 +24,7 @@ std::optional<PrintJobSetup> SetUpPrintJob(QWidget* parent, const CheckPrintDefi
         break;
     }
     }
-    return pageSetupFor(def, printer);
+    return pageSetupFor(paper, printer);
 }
 
 bool ConfirmPrinterQueue(QWidget* parent, const QString& printer, const QString& what) {

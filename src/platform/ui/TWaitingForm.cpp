@@ -1,8 +1,7 @@
-#include "app/ui/TWaitingForm.h"
+#include "platform/ui/TWaitingForm.h"
 
+#include "platform/MessageError.h"
 #include "platform/Worker.h"
-#include "store/Database.h"
-#include "store/StoreError.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -100,7 +99,7 @@ protected:
     void run() override {
         try {
             m_worker.run();
-        } catch (const StoreError& e) {
+        } catch (const MessageError& e) {
             failed = true;
             error = e.message();
         } catch (const std::exception& e) {
@@ -110,7 +109,7 @@ protected:
             failed = true;
             error = QStringLiteral("未知错误");
         }
-        Database::closeThreadConnections();
+        Worker::runThreadEndHooks();
     }
 
 private:

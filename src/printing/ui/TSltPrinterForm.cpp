@@ -1,4 +1,4 @@
-#include "app/ui/TSltPrinterForm.h"
+#include "printing/ui/TSltPrinterForm.h"
 
 #include "platform/Settings.h"
 #include "platform/ui/Prompter.h"

@@ -1,4 +1,4 @@
-#include "app/ui/TStringInputForm.h"
+#include "platform/ui/TStringInputForm.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "platform/Printing.h"
+#include "printing/Printing.h"
 #include "store/MainItemFlag.h"
-#include "store/Placement.h"
-#include "templates/TemplateItem.h"
 
 #include <QList>
 #include <QString>
@@ -12,13 +10,11 @@
 #include <memory>
 
 class QPainter;
-struct PageParameters;
 
-// What printing a template needs to know: its items, the bill's size and its margins on the paper,
-// all in tenths of a millimetre. The caller fills everything but the resolutions, which
-// beginPrintJob() reads back from the printer.
-struct CheckPrintDefine {
-    QList<TemplateItem> items;
+// The paper a job prints a bill on: the bill's size and its margins on the paper, all in tenths of
+// a millimetre, with its direction. The caller fills everything but the resolutions and the
+// calibration, which beginPrintJob() reads back from the printer.
+struct BillPaper {
     int width = 0;      // 票据宽
     int length = 0;     // 票据长
     int leftMargin = 0; // 票据左空
@@ -26,20 +22,13 @@ struct CheckPrintDefine {
     // Set for "纵向打印" (打印方向 1): the bill runs through the printer lengthwise on a page turned
     // to landscape; clear for "横向打印".
     bool landscape = false;
-    QString billName;
     int dpiX = 0; // printer dots per inch, filled when the job begins
     int dpiY = 0;
-    bool printBackground = false; // 打印背景: the background picture goes onto the paper too
-    int offsetX = 0;              // the printer's calibration in 0.1 mm, filled with the resolution
+    int offsetX = 0; // the printer's calibration in 0.1 mm, filled with the resolution
     int offsetY = 0;
     double scaleX = 1; // and its scale and rotation (Settings::PrinterOffset)
     double scaleY = 1;
     double rotation = 0;
-    // How the template's texts are placed (the test print draws them the same way).
-    Placement placement = Placement::Classic;
-
-    // Size, margins, direction, name and background flag of stored page parameters; no items.
-    static CheckPrintDefine fromPage(const PageParameters& page);
 };
 
 // Which printer a job goes to: the saved printer while it is still installed, otherwise the only
@@ -55,11 +44,11 @@ PrinterChoice choosePrinter(const QStringList& installed, const QString& saved);
 // "纵向打印" a paper whose length is the bill's width, turned to landscape. Either way the page
 // is the bill's width across and its length down. The printer's calibration, when it has one,
 // comes with the page; no printer (a PDF) has none.
-PrintJobSetup pageSetupFor(const CheckPrintDefine& def, const QString& printer);
+PrintJobSetup pageSetupFor(const BillPaper& paper, const QString& printer);
 
 // Starts the job with its title and reads the printer's resolution and the page's calibration into
-// def. Null when the printing system refused the job, with the reason in *error.
-std::unique_ptr<PrintTarget> beginPrintJob(CheckPrintDefine& def, PrintJobSetup setup, const QString& title,
+// paper. Null when the printing system refused the job, with the reason in *error.
+std::unique_ptr<PrintTarget> beginPrintJob(BillPaper& paper, PrintJobSetup setup, const QString& title,
                                            QString* error);
 
 // The printer's calibration as a transformation of the painter, in the printer's dots: every page

@@ -1,4 +1,4 @@
-#include "exchange/BillDefineFile.h"
+#include "templates/BillDefineFile.h"
 
 #include "platform/FileModes.h"
 #include "platform/RegularFile.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Printing.h"
+#include "printing/Printing.h"
 
 #include <QObject>
 #include <QString>

@@ -1,21 +1,8 @@
-#include "issuing/PrintJob.h"
+#include "printing/PrintJob.h"
 
 #include "platform/Settings.h"
-#include "templates/PageParameters.h"
 
 #include <QPainter>
-
-CheckPrintDefine CheckPrintDefine::fromPage(const PageParameters& page) {
-    CheckPrintDefine def;
-    def.width = page.width;
-    def.length = page.length;
-    def.leftMargin = page.leftMargin;
-    def.topMargin = page.topMargin;
-    def.landscape = page.direction != 0;
-    def.billName = page.billName;
-    def.printBackground = page.printBackground;
-    return def;
-}
 
 PrinterChoice choosePrinter(const QStringList& installed, const QString& saved) {
     // A saved printer that was removed since is forgotten.
@@ -28,16 +15,16 @@ PrinterChoice choosePrinter(const QStringList& installed, const QString& saved) 
     return {PrinterChoice::AskOperator, QString()};
 }
 
-PrintJobSetup pageSetupFor(const CheckPrintDefine& def, const QString& printer) {
+PrintJobSetup pageSetupFor(const BillPaper& paper, const QString& printer) {
     PrintJobSetup setup;
     setup.printerName = printer;
-    setup.landscape = def.landscape;
-    if (def.landscape) {
-        setup.paperWidthTenths = def.length;
-        setup.paperLengthTenths = def.width;
+    setup.landscape = paper.landscape;
+    if (paper.landscape) {
+        setup.paperWidthTenths = paper.length;
+        setup.paperLengthTenths = paper.width;
     } else {
-        setup.paperWidthTenths = def.width;
-        setup.paperLengthTenths = def.length;
+        setup.paperWidthTenths = paper.width;
+        setup.paperLengthTenths = paper.length;
     }
     if (!printer.isEmpty()) {
         const Settings::PrinterOffset offset = Settings::printerOffset(printer);
@@ -50,18 +37,18 @@ PrintJobSetup pageSetupFor(const CheckPrintDefine& def, const QString& printer) 
     return setup;
 }
 
-std::unique_ptr<PrintTarget> beginPrintJob(CheckPrintDefine& def, PrintJobSetup setup, const QString& title,
+std::unique_ptr<PrintTarget> beginPrintJob(BillPaper& paper, PrintJobSetup setup, const QString& title,
                                            QString* error) {
     setup.title = title;
     std::unique_ptr<PrintTarget> target = Printing::instance().begin(setup, error);
     if (target) {
-        def.dpiX = target->dpiX();
-        def.dpiY = target->dpiY();
-        def.offsetX = setup.offsetX;
-        def.offsetY = setup.offsetY;
-        def.scaleX = setup.scaleX;
-        def.scaleY = setup.scaleY;
-        def.rotation = setup.rotation;
+        paper.dpiX = target->dpiX();
+        paper.dpiY = target->dpiY();
+        paper.offsetX = setup.offsetX;
+        paper.offsetY = setup.offsetY;
+        paper.scaleX = setup.scaleX;
+        paper.scaleY = setup.scaleY;
+        paper.rotation = setup.rotation;
     }
     return target;
 }

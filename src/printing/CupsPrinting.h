@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Printing.h"
+#include "printing/Printing.h"
 
 // The system's printers through CUPS. A job's pages are written as a PDF in memory (the same
 // pages a PDF file gets, at a fixed 1200 dpi), then submitted to the queue with the paper size,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "query/DecimalSum.h"
+#include "issuing/DecimalSum.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "issuing/PrinterCalibration.h"
+#include "printing/PrinterCalibration.h"
 
 #include "store/AuditLog.h"
 

@@ -1,4 +1,4 @@
-#include "query/DecimalSum.h"
+#include "issuing/DecimalSum.h"
 
 namespace {
 constexpr int kMaxIntegerDigits = 20;

@@ -1,4 +1,4 @@
-#include "platform/ui/PrintJobFollower.h"
+#include "printing/ui/PrintJobFollower.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

@@ -1,10 +1,10 @@
-#include "query/HistoryQuery.h"
+#include "issuing/HistoryQuery.h"
 
 #include "issuing/Conversion.h"
 #include "issuing/CurrencyTable.h"
+#include "issuing/DecimalSum.h"
 #include "issuing/PrintReservations.h"
-#include "query/DecimalSum.h"
-#include "query/QueryDates.h"
+#include "issuing/QueryDates.h"
 #include "store/AuditLog.h"
 #include "store/BillStore.h"
 #include "store/Database.h"

@@ -1,4 +1,4 @@
-#include "platform/Printing.h"
+#include "printing/Printing.h"
 
 #include "platform/FileModes.h"
 

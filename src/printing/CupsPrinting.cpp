@@ -1,4 +1,4 @@
-#include "platform/CupsPrinting.h"
+#include "printing/CupsPrinting.h"
 
 #include <QBuffer>
 #include <QByteArray>
