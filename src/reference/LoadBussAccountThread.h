@@ -1,19 +1,10 @@
 #pragma once
 
-#include "platform/Worker.h"
+#include "reference/LoadSheetThread.h"
 
-#include <QString>
-
-// Imports business units from a workbook's active sheet: one new record per row, in one transaction.
-class LoadBussAccountThread : public Worker {
-    Q_OBJECT
+// Imports business units from a workbook's active sheet.
+class LoadBussAccountThread : public LoadSheetThread {
 public:
-    explicit LoadBussAccountThread(const QString& path);
-    void run() override;
-    bool cancellable() const override { return true; }
-    int recordsAdded() const { return m_added; }
-
-private:
-    QString m_path;
-    int m_added = 0;
+    explicit LoadBussAccountThread(const QString& path)
+        : LoadSheetThread(path, QStringLiteral("业务单位"), ReferenceSheets::businessUnits()) {}
 };

@@ -1,19 +1,10 @@
 #pragma once
 
-#include "platform/Worker.h"
+#include "reference/LoadSheetThread.h"
 
-#include <QString>
-
-// Imports contacts from a workbook's active sheet: one new record per row, in one transaction.
-class LoadLinkManThread : public Worker {
-    Q_OBJECT
+// Imports contacts from a workbook's active sheet.
+class LoadLinkManThread : public LoadSheetThread {
 public:
-    explicit LoadLinkManThread(const QString& path);
-    void run() override;
-    bool cancellable() const override { return true; }
-    int recordsAdded() const { return m_added; }
-
-private:
-    QString m_path;
-    int m_added = 0;
+    explicit LoadLinkManThread(const QString& path)
+        : LoadSheetThread(path, QStringLiteral("联系人"), ReferenceSheets::contacts()) {}
 };

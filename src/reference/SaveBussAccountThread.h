@@ -1,18 +1,10 @@
 #pragma once
 
-#include "platform/Worker.h"
+#include "reference/SaveSheetThread.h"
 
-#include <QString>
-
-// Exports every business unit to an .xlsx workbook, replacing the file only once it is complete.
-class SaveBussAccountThread : public Worker {
-    Q_OBJECT
+// Exports every business unit to an .xlsx workbook.
+class SaveBussAccountThread : public SaveSheetThread {
 public:
-    explicit SaveBussAccountThread(const QString& path);
-    void run() override;
-    int recordsWritten() const { return m_written; }
-
-private:
-    QString m_path;
-    int m_written = 0;
+    explicit SaveBussAccountThread(const QString& path)
+        : SaveSheetThread(path, QStringLiteral("业务单位"), ReferenceSheets::businessUnits()) {}
 };

@@ -1,18 +1,10 @@
 #pragma once
 
-#include "platform/Worker.h"
+#include "reference/SaveSheetThread.h"
 
-#include <QString>
-
-// Exports every contact, all 19 columns, to an .xlsx workbook, replacing the file only once it is complete.
-class SaveLinkManThread : public Worker {
-    Q_OBJECT
+// Exports every contact, all 19 columns, to an .xlsx workbook.
+class SaveLinkManThread : public SaveSheetThread {
 public:
-    explicit SaveLinkManThread(const QString& path);
-    void run() override;
-    int recordsWritten() const { return m_written; }
-
-private:
-    QString m_path;
-    int m_written = 0;
+    explicit SaveLinkManThread(const QString& path)
+        : SaveSheetThread(path, QStringLiteral("联系人"), ReferenceSheets::contacts()) {}
 };
