@@ -4,6 +4,7 @@
 #include "platform/ui/Prompter.h"
 #include "store/BillStore.h"
 #include "templates/BillDefineFile.h"
+#include "platform/ui/ConfirmCancelRow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -63,17 +64,11 @@ TLoadBillFileForm::TLoadBillFileForm(BillStore& store, QWidget* parent) : QDialo
     grid->addWidget(new QLabel(QStringLiteral("定位方式"), this), 5, 0);
     grid->addWidget(placementSelector, 5, 1, 1, 2);
 
-    okButton = new QPushButton(QStringLiteral("确 认"), this);
-    cancelButton = new QPushButton(QStringLiteral("取 消"), this);
-    okButton->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    const ConfirmCancelRow buttons = addConfirmCancelRow(this, layout);
+    okButton = buttons.ok;
+    cancelButton = buttons.cancel;
 
     connect(chooseFileButton, &QToolButton::clicked, this, &TLoadBillFileForm::chooseFile);
     connect(typeSelector, &QComboBox::currentIndexChanged, this, &TLoadBillFileForm::updateOkButton);

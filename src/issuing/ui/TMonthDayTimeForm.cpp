@@ -2,6 +2,7 @@
 
 #include "issuing/ui/TypingGuard.h"
 #include "issuing/ui/UpDown.h"
+#include "platform/ui/ConfirmCancelRow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -68,20 +69,13 @@ TMonthDayTimeForm::TMonthDayTimeForm(QWidget* parent) : QDialog(parent) {
         *f.arrows = arrows;
         ++n;
     }
-    okButton = new QPushButton(QStringLiteral("确 认"), this);
-    okButton->setObjectName(QStringLiteral("okButton"));
-    cancelButton = new QPushButton(QStringLiteral("取 消"), this);
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    okButton->setDefault(true);
-    connect(okButton, &QPushButton::clicked, this, &TMonthDayTimeForm::confirm);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    const ConfirmCancelRow buttons = addConfirmCancelRow(this, layout);
+    okButton = buttons.ok;
+    cancelButton = buttons.cancel;
+    connect(okButton, &QPushButton::clicked, this, &TMonthDayTimeForm::confirm);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 std::optional<QString> TMonthDayTimeForm::edit(const QString& value) {

@@ -1,4 +1,5 @@
 #include "platform/ui/TStringInputForm.h"
+#include "platform/ui/ConfirmCancelRow.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,20 +28,11 @@ TStringInputForm::TStringInputForm(QWidget* parent) : QDialog(parent) {
             textEdit->setCursorPosition(std::min<int>(pos, cleaned.size()));
         }
     });
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("确 认"), this);
-    auto* cancel = new QPushButton(QStringLiteral("取 消"), this);
-    ok->setObjectName(QStringLiteral("okButton"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &TStringInputForm::confirm);
-    connect(cancel, &QPushButton::clicked, this, &TStringInputForm::cancel);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     layout->addWidget(promptLabel);
     layout->addWidget(textEdit);
-    layout->addLayout(buttons);
+    const ConfirmCancelRow buttons = addConfirmCancelRow(this, layout);
+    connect(buttons.ok, &QPushButton::clicked, this, &TStringInputForm::confirm);
+    connect(buttons.cancel, &QPushButton::clicked, this, &TStringInputForm::cancel);
     resize(320, 120);
 }
 

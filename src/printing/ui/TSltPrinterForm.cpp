@@ -3,6 +3,7 @@
 #include "platform/Settings.h"
 #include "platform/ui/Prompter.h"
 #include "store/AuditLog.h"
+#include "platform/ui/ConfirmCancelRow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,18 +23,9 @@ TSltPrinterForm::TSltPrinterForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(printerSelector);
     makeDefaultCheck = new QCheckBox(QStringLiteral("设置为默认打印机 "), this);
     layout->addWidget(makeDefaultCheck);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("确 认"), this);
-    auto* cancel = new QPushButton(QStringLiteral("取 消"), this);
-    ok->setObjectName(QStringLiteral("okButton"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &TSltPrinterForm::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    const ConfirmCancelRow buttons = addConfirmCancelRow(this, layout);
+    connect(buttons.ok, &QPushButton::clicked, this, &TSltPrinterForm::confirm);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TSltPrinterForm::showEvent(QShowEvent* event) {

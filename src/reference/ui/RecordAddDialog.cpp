@@ -1,5 +1,6 @@
 #include "reference/ui/RecordAddDialog.h"
 
+#include "platform/ui/ConfirmCancelRow.h"
 #include "platform/ui/Prompter.h"
 #include "reference/ReferenceTable.h"
 
@@ -14,19 +15,12 @@ RecordAddDialog::RecordAddDialog(const QString& caption, const QString& table,
     setWindowTitle(caption);
     recordFields = new FieldPanel(fields, this);
     recordFields->setTitle(QString());
-    okButton = new QPushButton(QStringLiteral("确 认"), this);
-    okButton->setObjectName(QStringLiteral("okButton"));
-    okButton->setDefault(true);
-    cancelButton = new QPushButton(QStringLiteral("取 消"), this);
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    cancelButton->setAutoDefault(false);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(recordFields);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-    layout->addLayout(buttons);
+    const ConfirmCancelRow buttons = addConfirmCancelRow(this, layout);
+    okButton = buttons.ok;
+    cancelButton = buttons.cancel;
+    cancelButton->setAutoDefault(false);
     connect(recordFields, &FieldPanel::changed, this, [this] { okButton->setEnabled(true); });
     connect(okButton, &QPushButton::clicked, this, &RecordAddDialog::confirm);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);

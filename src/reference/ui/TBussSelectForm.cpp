@@ -1,5 +1,6 @@
 #include "reference/ui/TBussSelectForm.h"
 
+#include "platform/ui/ConfirmCancelRow.h"
 #include "reference/ColumnFit.h"
 #include "reference/RecordValues.h"
 #include "reference/ui/RecordGrid.h"
@@ -15,24 +16,17 @@ TBussSelectForm::TBussSelectForm(QWidget* parent) : QDialog(parent) {
     candidateList->setObjectName(QStringLiteral("candidateList"));
     candidateList->setFont(QFont(QStringLiteral("宋体"), 9));
     candidateList->setShowGrid(true);
-    okButton = new QPushButton(QStringLiteral("确 认"), this);
-    okButton->setObjectName(QStringLiteral("okButton"));
-    okButton->setDefault(true);
-    cancelButton = new QPushButton(QStringLiteral("取 消"), this);
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(candidateList, 1);
+    const ConfirmCancelRow buttons = addConfirmCancelRow(this, layout);
+    okButton = buttons.ok;
+    cancelButton = buttons.cancel;
     cancelButton->setAutoDefault(false);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     // The current row is drawn in its own colours; repaint when it moves.
     connect(candidateList, &QTableWidget::currentCellChanged, candidateList->viewport(),
             qOverload<>(&QWidget::update));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(candidateList, 1);
-    auto* strip = new QHBoxLayout;
-    strip->addStretch();
-    strip->addWidget(okButton);
-    strip->addWidget(cancelButton);
-    layout->addLayout(strip);
     resize(720, 360);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Prompter.h"
 #include "templates/ItemRelations.h"
+#include "platform/ui/ConfirmCancelRow.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -27,21 +28,12 @@ TSetCalWayForm::TSetCalWayForm(QWidget* parent) : QDialog(parent) {
     entrySelector->setObjectName(QStringLiteral("entrySelector"));
     row->addWidget(entrySelector, 1);
     layout->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("确 认"), this);
-    auto* cancel = new QPushButton(QStringLiteral("取 消"), this);
-    ok->setObjectName(QStringLiteral("okButton"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    ok->setDefault(true);
-    cancel->setAutoDefault(false);
+    const ConfirmCancelRow buttons = addConfirmCancelRow(this, layout);
+    buttons.cancel->setAutoDefault(false);
     formulaEditor->setAccessibleName(QStringLiteral("计算方法"));
     entrySelector->setAccessibleName(QStringLiteral("插入的子项名称"));
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TSetCalWayForm::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.ok, &QPushButton::clicked, this, &TSetCalWayForm::confirm);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(entrySelector, &QComboBox::activated, this, &TSetCalWayForm::insertEntry);
     resize(420, 220);
 }

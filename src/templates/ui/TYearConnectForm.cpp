@@ -1,4 +1,5 @@
 #include "templates/ui/TYearConnectForm.h"
+#include "platform/ui/ConfirmCancelRow.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -22,18 +23,9 @@ TYearConnectForm::TYearConnectForm(QWidget* parent) : QDialog(parent) {
     grid->addWidget(secondLabel, 1, 0);
     grid->addWidget(secondSelector, 1, 1);
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("确 认"), this);
-    auto* cancel = new QPushButton(QStringLiteral("取 消"), this);
-    ok->setObjectName(QStringLiteral("okButton"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    ok->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const ConfirmCancelRow buttons = addConfirmCancelRow(this, layout);
+    connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(firstSelector, &QComboBox::currentIndexChanged, this, &TYearConnectForm::fillSecondList);
     resize(360, 130);
 }
