@@ -1,6 +1,8 @@
 #include "templates/ui/PageGridEditors.h"
 
+#include "platform/ui/Prompter.h"
 #include "templates/PageParameters.h"
+#include "templates/PictureSize.h"
 #include "templates/ui/ParameterGrid.h"
 
 QStringList pageGridLabels() {
@@ -49,4 +51,24 @@ bool openPageCellEditor(ParameterGrid* grid, int row, const QStringList& typeNam
     default:
         return false;
     }
+}
+
+bool choosePagePicture(QWidget* parent, ParameterGrid* grid, bool sizeWhenEmpty) {
+    using Row = PageParameters::GridRow;
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("选择票据图形文件");
+    spec.filter = QStringLiteral("图形文件(*.jpg *.jpeg *.bmp)");
+    spec.fileName = grid->value(Row::PictureRow);
+    const QString path = Prompter::instance().openPicture(parent, spec);
+    if (path.isEmpty())
+        return false;
+    grid->setValue(Row::PictureRow, path);
+    const PictureSize size = ReadPictureSize(path);
+    const bool sizeEmpty = grid->value(Row::WidthRow).isEmpty() || grid->value(Row::LengthRow).isEmpty();
+    if ((sizeWhenEmpty && sizeEmpty) ||
+        (size.known() && Prompter::instance().question(parent, QStringLiteral("需要自动更新票据的尺寸吗 ？")))) {
+        grid->setValue(Row::WidthRow, QString::number(size.width));
+        grid->setValue(Row::LengthRow, QString::number(size.height));
+    }
+    return true;
 }

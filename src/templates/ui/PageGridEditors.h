@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class ParameterGrid;
+class QWidget;
 
 // The new-template dialog and the designer show the template's placement (定位方式: 经典, 精确)
 // in a row after the page parameters; it is not a page parameter but the template's own, written
@@ -22,3 +23,10 @@ void showPlacement(ParameterGrid* grid, Placement placement);
 // direction and placement lists, and the check marks, which toggle at once. The picture row is
 // the caller's own. Returns true when a check mark was toggled.
 bool openPageCellEditor(ParameterGrid* grid, int row, const QStringList& typeNames);
+
+// The picture row's own editor: asks for the bill's picture file (选择票据图形文件), starting at the
+// row's file, and shows the chosen file in the row. When the picture's size is known and the
+// operator wants it (需要自动更新票据的尺寸吗 ？), it becomes the bill's width and length; with
+// sizeWhenEmpty, a grid still without a width or a length takes the size without asking. Returns
+// false when no file was chosen.
+bool choosePagePicture(QWidget* parent, ParameterGrid* grid, bool sizeWhenEmpty);

@@ -5,7 +5,6 @@
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Sql.h"
-#include "templates/PictureSize.h"
 #include "templates/TemplateStore.h"
 #include "templates/ui/PageGridEditors.h"
 #include "templates/ui/ParameterGrid.h"
@@ -162,23 +161,9 @@ void TDesignInputForm::textCommitted(int row, const QString& before, const QStri
 }
 
 void TDesignInputForm::choosePicture() {
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("选择票据图形文件");
-    spec.filter = QStringLiteral("图形文件(*.jpg *.jpeg *.bmp)");
-    spec.fileName = pageGrid->value(Row::PictureRow);
-    const QString path = Prompter::instance().openPicture(this, spec);
-    if (path.isEmpty())
-        return;
-    pageGrid->setValue(Row::PictureRow, path);
-    m_storedPicture = false;
-    const PictureSize size = ReadPictureSize(path);
-    const bool sizeEmpty =
-        pageGrid->value(Row::WidthRow).isEmpty() || pageGrid->value(Row::LengthRow).isEmpty();
-    if (sizeEmpty || (size.known() &&
-                      Prompter::instance().question(this, QStringLiteral("需要自动更新票据的尺寸吗 ？")))) {
-        pageGrid->setValue(Row::WidthRow, QString::number(size.width));
-        pageGrid->setValue(Row::LengthRow, QString::number(size.height));
-    }
+    // A new template without a size takes the picture's.
+    if (choosePagePicture(this, pageGrid, true))
+        m_storedPicture = false;
 }
 
 void TDesignInputForm::confirm() {

@@ -14,7 +14,6 @@
 #include "templates/BillDefineFile.h"
 #include "templates/CanvasEditing.h"
 #include "templates/CheckPrintDefine.h"
-#include "templates/PictureSize.h"
 #include "templates/RenderEngine.h"
 #include "templates/TemplateStore.h"
 #include "templates/TextAlignment.h"
@@ -289,21 +288,10 @@ void TItemSetForm::editPageRow(int row) {
 }
 
 void TItemSetForm::choosePicture() {
-    FileDialogSpec spec;
-    spec.title = QStringLiteral("选择票据图形文件");
-    spec.filter = QStringLiteral("图形文件(*.jpg *.jpeg *.bmp)");
-    spec.fileName = pageGrid->value(PageRow::PictureRow);
-    const QString path = Prompter::instance().openPicture(this, spec);
-    if (path.isEmpty())
+    if (!choosePagePicture(this, pageGrid, false))
         return;
-    pageGrid->setValue(PageRow::PictureRow, path);
     m_storedPicture = false;
     setModified();
-    const PictureSize size = ReadPictureSize(path);
-    if (size.known() && Prompter::instance().question(this, QStringLiteral("需要自动更新票据的尺寸吗 ？"))) {
-        pageGrid->setValue(PageRow::WidthRow, QString::number(size.width));
-        pageGrid->setValue(PageRow::LengthRow, QString::number(size.height));
-    }
     rebuildBackground();
 }
 
