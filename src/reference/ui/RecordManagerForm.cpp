@@ -60,15 +60,44 @@ RecordManagerForm::RecordManagerForm(const ManagerRules& rules, QWidget* parent)
     });
 }
 
-QPushButton* RecordManagerForm::addCommandButton(const QString& objectName, const QString& caption,
-                                                 int position) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(objectName);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    m_buttonBar->insertWidget(position, b);
-    return b;
+void RecordManagerForm::addCommands(std::initializer_list<Command> commands) {
+    const auto add = [this](QPushButton*& button, const char* name, const QString& caption, auto command) {
+        button = new QPushButton(caption, this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        m_buttonBar->addWidget(button);
+        connect(button, &QPushButton::clicked, this, command);
+    };
+    for (const Command c : commands) {
+        switch (c) {
+        case Command::Query:
+            add(queryButton, "queryButton", QStringLiteral("查  询"), [this] { queryRecords(); });
+            break;
+        case Command::Export:
+            add(exportButton, "exportButton", QStringLiteral("导出记录"), [this] { exportRecords(); });
+            break;
+        case Command::Import:
+            add(importButton, "importButton", QStringLiteral("导入记录"), [this] { importRecords(); });
+            break;
+        case Command::Select:
+            add(selectButton, "selectButton", QStringLiteral("选 择"), [this] { selectRecord(); });
+            break;
+        case Command::Add:
+            add(addButton, "addButton", QStringLiteral("添加记录"), [this] { addRecord(); });
+            break;
+        case Command::Modify:
+            add(modifyButton, "modifyButton", QStringLiteral("修改记录"), [this] { modifyRecord(); });
+            break;
+        case Command::Delete:
+            add(deleteButton, "deleteButton", QStringLiteral("删除记录"), [this] { deleteRecord(); });
+            break;
+        case Command::Exit:
+            add(exitButton, "exitButton", QStringLiteral("退  出"), [this] { exitWindow(); });
+            break;
+        }
+    }
 }
 
 void RecordManagerForm::showEvent(QShowEvent* event) {
@@ -89,8 +118,8 @@ void RecordManagerForm::loadRecords() {
     widenToColumns();
     // Picking: the highlighted first record is loaded as if clicked, so that 选 择 (the default
     // button, Enter) takes it at once.
-    if (m_selectButton)
-        m_selectButton->setDefault(m_selectMode);
+    if (selectButton)
+        selectButton->setDefault(m_selectMode);
     if (m_selectMode && recordList->currentRow() >= 0 && recordList->rowCount() > 0)
         loadRowIntoFields();
 }
@@ -151,10 +180,10 @@ void RecordManagerForm::fitColumns() {
 }
 
 void RecordManagerForm::enableButtons(bool add, bool modify, bool remove, bool select) {
-    enable(m_addButton, add);
-    enable(m_modifyButton, modify);
-    enable(m_deleteButton, remove);
-    enable(m_selectButton, select);
+    enable(addButton, add);
+    enable(modifyButton, modify);
+    enable(deleteButton, remove);
+    enable(selectButton, select);
 }
 
 void RecordManagerForm::showCurrentRecord() {
@@ -187,8 +216,8 @@ void RecordManagerForm::loadRowIntoFields() {
 
 void RecordManagerForm::fieldsEdited() {
     if (recordFields->editsEmpty()) {
-        enable(m_addButton, false);
-        enable(m_modifyButton, m_rules.modifyWhenEmpty);
+        enable(addButton, false);
+        enable(modifyButton, m_rules.modifyWhenEmpty);
     } else {
         enableButtons(true, true, false, false);
     }
@@ -196,10 +225,10 @@ void RecordManagerForm::fieldsEdited() {
 
 void RecordManagerForm::afterChange(bool select) {
     recordFields->reset();
-    enable(m_addButton, false);
-    enable(m_modifyButton, false);
-    enable(m_deleteButton, false);
-    enable(m_selectButton, select);
+    enable(addButton, false);
+    enable(modifyButton, false);
+    enable(deleteButton, false);
+    enable(selectButton, select);
     recordFields->focusFirst();
 }
 
@@ -212,7 +241,7 @@ bool RecordManagerForm::selectEnabled() const {
     case ManagerRules::Select::Unchanged:
         break;
     }
-    return enabled(m_selectButton);
+    return enabled(selectButton);
 }
 
 void RecordManagerForm::addRecord() {
@@ -285,7 +314,7 @@ void RecordManagerForm::deleteRecord() {
 }
 
 void RecordManagerForm::queryRecords() {
-    if (!enabled(m_addButton) && !enabled(m_deleteButton))
+    if (!enabled(addButton) && !enabled(deleteButton))
         return;
     run([this] {
         const QStringList texts = recordFields->texts();

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <initializer_list>
+
 class QBoxLayout;
 class QPushButton;
 class QTableWidget;
@@ -40,6 +42,15 @@ public:
 
     FieldPanel* recordFields = nullptr;
     QTableWidget* recordList = nullptr;
+    // The command buttons; null for a command the window does not offer.
+    QPushButton* queryButton = nullptr;  // "查  询"
+    QPushButton* exportButton = nullptr; // "导出记录"
+    QPushButton* importButton = nullptr; // "导入记录"
+    QPushButton* selectButton = nullptr; // "选 择"
+    QPushButton* addButton = nullptr;    // "添加记录"
+    QPushButton* modifyButton = nullptr; // "修改记录"
+    QPushButton* deleteButton = nullptr; // "删除记录"
+    QPushButton* exitButton = nullptr;   // "退  出"
 
     bool selectMode() const { return m_selectMode; }
     void setSelectMode(bool on) { m_selectMode = on; }
@@ -61,13 +72,14 @@ public:
     void exitWindow();   // "退  出"
 
 protected:
-    // A button in the button bar: mouse only, never the default. position -1 appends.
-    QPushButton* addCommandButton(const QString& objectName, const QString& caption, int position = -1);
-    // The buttons whose enabling the rules govern (any may stay null).
-    QPushButton* m_addButton = nullptr;
-    QPushButton* m_modifyButton = nullptr;
-    QPushButton* m_deleteButton = nullptr;
-    QPushButton* m_selectButton = nullptr;
+    enum class Command { Query, Export, Import, Select, Add, Modify, Delete, Exit };
+    // The window's command buttons in the bar, in this order, each running its command: mouse
+    // only, never the default. 导出记录 and 导入记录 run the window's exportRecords() and
+    // importRecords().
+    void addCommands(std::initializer_list<Command> commands);
+    // The spreadsheet commands of the windows that offer them.
+    virtual void exportRecords() {}
+    virtual void importRecords() {}
 
     // The grid's current record as stored, read by the table's column names after the key.
     QStringList storedCurrentRecord(QStringList* names);

@@ -6,7 +6,6 @@
 #include "reference/ui/SheetTransfers.h"
 
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 ManagerRules rules() {
@@ -30,26 +29,8 @@ TBussAccountForm::TBussAccountForm(QWidget* parent) : RecordManagerForm(rules(),
     provinceEdit = recordFields->lineEdit(QStringLiteral("provinceEdit"));
     cityEdit = recordFields->lineEdit(QStringLiteral("cityEdit"));
     codeEdit = recordFields->lineEdit(QStringLiteral("codeEdit"));
-    queryButton = addCommandButton(QStringLiteral("queryButton"), QStringLiteral("查  询"));
-    exportButton = addCommandButton(QStringLiteral("exportButton"), QStringLiteral("导出记录"));
-    importButton = addCommandButton(QStringLiteral("importButton"), QStringLiteral("导入记录"));
-    selectButton = addCommandButton(QStringLiteral("selectButton"), QStringLiteral("选 择"));
-    addButton = addCommandButton(QStringLiteral("addButton"), QStringLiteral("添加记录"));
-    modifyButton = addCommandButton(QStringLiteral("modifyButton"), QStringLiteral("修改记录"));
-    deleteButton = addCommandButton(QStringLiteral("deleteButton"), QStringLiteral("删除记录"));
-    exitButton = addCommandButton(QStringLiteral("exitButton"), QStringLiteral("退  出"));
-    m_addButton = addButton;
-    m_modifyButton = modifyButton;
-    m_deleteButton = deleteButton;
-    m_selectButton = selectButton;
-    connect(queryButton, &QPushButton::clicked, this, &TBussAccountForm::queryRecords);
-    connect(exportButton, &QPushButton::clicked, this, &TBussAccountForm::exportRecords);
-    connect(importButton, &QPushButton::clicked, this, &TBussAccountForm::importRecords);
-    connect(selectButton, &QPushButton::clicked, this, &TBussAccountForm::selectRecord);
-    connect(addButton, &QPushButton::clicked, this, &TBussAccountForm::addRecord);
-    connect(modifyButton, &QPushButton::clicked, this, &TBussAccountForm::modifyRecord);
-    connect(deleteButton, &QPushButton::clicked, this, &TBussAccountForm::deleteRecord);
-    connect(exitButton, &QPushButton::clicked, this, &TBussAccountForm::exitWindow);
+    addCommands({Command::Query, Command::Export, Command::Import, Command::Select, Command::Add,
+                 Command::Modify, Command::Delete, Command::Exit});
 }
 
 int TBussAccountForm::PickBusinessUnit(QStringList& values, QStringList& names) {

@@ -6,7 +6,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 ManagerRules rules() {
@@ -28,26 +27,8 @@ TLinkManForm::TLinkManForm(QWidget* parent) : RecordManagerForm(rules(), parent)
     ageEdit = recordFields->lineEdit(QStringLiteral("ageEdit"));
     ethnicSelector = recordFields->list(QStringLiteral("ethnicSelector"));
     codeEdit = recordFields->lineEdit(QStringLiteral("codeEdit"));
-    queryButton = addCommandButton(QStringLiteral("queryButton"), QStringLiteral("查  询"));
-    exportButton = addCommandButton(QStringLiteral("exportButton"), QStringLiteral("导出记录"));
-    importButton = addCommandButton(QStringLiteral("importButton"), QStringLiteral("导入记录"));
-    selectButton = addCommandButton(QStringLiteral("selectButton"), QStringLiteral("选 择"));
-    exitButton = addCommandButton(QStringLiteral("exitButton"), QStringLiteral("退  出"));
-    addButton = addCommandButton(QStringLiteral("addButton"), QStringLiteral("添加记录"));
-    modifyButton = addCommandButton(QStringLiteral("modifyButton"), QStringLiteral("修改记录"));
-    deleteButton = addCommandButton(QStringLiteral("deleteButton"), QStringLiteral("删除记录"));
-    m_addButton = addButton;
-    m_modifyButton = modifyButton;
-    m_deleteButton = deleteButton;
-    m_selectButton = selectButton;
-    connect(queryButton, &QPushButton::clicked, this, &TLinkManForm::queryRecords);
-    connect(exportButton, &QPushButton::clicked, this, &TLinkManForm::exportRecords);
-    connect(importButton, &QPushButton::clicked, this, &TLinkManForm::importRecords);
-    connect(selectButton, &QPushButton::clicked, this, &TLinkManForm::selectRecord);
-    connect(exitButton, &QPushButton::clicked, this, &TLinkManForm::exitWindow);
-    connect(addButton, &QPushButton::clicked, this, &TLinkManForm::addRecord);
-    connect(modifyButton, &QPushButton::clicked, this, &TLinkManForm::modifyRecord);
-    connect(deleteButton, &QPushButton::clicked, this, &TLinkManForm::deleteRecord);
+    addCommands({Command::Query, Command::Export, Command::Import, Command::Select, Command::Exit,
+                 Command::Add, Command::Modify, Command::Delete});
 }
 
 int TLinkManForm::PickContact(QStringList& values, QStringList& names) {

@@ -3,7 +3,6 @@
 #include "reference/ui/ReferenceFields.h"
 
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 ManagerRules rules() {
@@ -24,15 +23,5 @@ TOwnAccountForm::TOwnAccountForm(QWidget* parent) : RecordManagerForm(rules(), p
     provinceEdit = recordFields->lineEdit(QStringLiteral("provinceEdit"));
     cityEdit = recordFields->lineEdit(QStringLiteral("cityEdit"));
     addressEdit = recordFields->lineEdit(QStringLiteral("addressEdit"));
-    addButton = addCommandButton(QStringLiteral("addButton"), QStringLiteral("添加记录"));
-    modifyButton = addCommandButton(QStringLiteral("modifyButton"), QStringLiteral("修改记录"));
-    deleteButton = addCommandButton(QStringLiteral("deleteButton"), QStringLiteral("删除记录"));
-    exitButton = addCommandButton(QStringLiteral("exitButton"), QStringLiteral("退  出"));
-    m_addButton = addButton;
-    m_modifyButton = modifyButton;
-    m_deleteButton = deleteButton;
-    connect(addButton, &QPushButton::clicked, this, &TOwnAccountForm::addRecord);
-    connect(modifyButton, &QPushButton::clicked, this, &TOwnAccountForm::modifyRecord);
-    connect(deleteButton, &QPushButton::clicked, this, &TOwnAccountForm::deleteRecord);
-    connect(exitButton, &QPushButton::clicked, this, &TOwnAccountForm::leave);
+    addCommands({Command::Add, Command::Modify, Command::Delete, Command::Exit});
 }

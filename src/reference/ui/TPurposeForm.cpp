@@ -5,7 +5,6 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 
 namespace {
 ManagerRules rules() {
@@ -27,22 +26,8 @@ ManagerRules rules() {
 TPurposeForm::TPurposeForm(QWidget* parent) : RecordManagerForm(rules(), parent) {
     purposeEditor = recordFields->memo(QStringLiteral("purposeEditor"));
     codeEdit = recordFields->lineEdit(QStringLiteral("codeEdit"));
-    queryButton = addCommandButton(QStringLiteral("queryButton"), QStringLiteral("查  询"));
-    selectButton = addCommandButton(QStringLiteral("selectButton"), QStringLiteral("选 择"));
-    addButton = addCommandButton(QStringLiteral("addButton"), QStringLiteral("添加记录"));
-    modifyButton = addCommandButton(QStringLiteral("modifyButton"), QStringLiteral("修改记录"));
-    deleteButton = addCommandButton(QStringLiteral("deleteButton"), QStringLiteral("删除记录"));
-    exitButton = addCommandButton(QStringLiteral("exitButton"), QStringLiteral("退  出"));
-    m_addButton = addButton;
-    m_modifyButton = modifyButton;
-    m_deleteButton = deleteButton;
-    m_selectButton = selectButton;
-    connect(queryButton, &QPushButton::clicked, this, &TPurposeForm::queryRecords);
-    connect(selectButton, &QPushButton::clicked, this, &TPurposeForm::selectRecord);
-    connect(addButton, &QPushButton::clicked, this, &TPurposeForm::addRecord);
-    connect(modifyButton, &QPushButton::clicked, this, &TPurposeForm::modifyRecord);
-    connect(deleteButton, &QPushButton::clicked, this, &TPurposeForm::deleteRecord);
-    connect(exitButton, &QPushButton::clicked, this, &TPurposeForm::exitWindow);
+    addCommands(
+        {Command::Query, Command::Select, Command::Add, Command::Modify, Command::Delete, Command::Exit});
 }
 
 int TPurposeForm::PickPurpose(const QString& text, QStringList& values, QStringList& names) {
