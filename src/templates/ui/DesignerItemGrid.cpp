@@ -3,10 +3,10 @@
 #include "platform/ui/Prompter.h"
 #include "store/ColumnNames.h"
 #include "templates/BillTemplate.h"
-#include "templates/CanvasEditing.h"
+#include "templates/ItemType.h"
 #include "templates/RenderEngine.h"
 #include "templates/TemplateStore.h"
-#include "templates/TextAlignment.h"
+#include "templates/ui/ItemGridRows.h"
 #include "templates/ui/ParameterGrid.h"
 #include "templates/ui/TSetCalWayForm.h"
 #include "templates/ui/TYearConnectForm.h"
@@ -17,17 +17,10 @@
 
 namespace {
 
-enum ItemRow {
-    NameRow,
-    LeftRow,
-    TopRow,
-    WidthRow,
-    HeightRow,
-    FontRow,
-    SpacingRow,
-    AlignmentRow,
-    PrintedRow,
-    TypeRow,
+using namespace ItemGridRows;
+// The designer's own rows follow the shared ones.
+enum DesignerRow {
+    TypeRow = ItemGridRows::Count,
     ShowInputRow,
     CalcRow,
     RelationRow,
@@ -76,24 +69,16 @@ void DesignerItemGrid::showItem(int index) {
         return;
     }
     const TemplateItem& it = m_tpl.items[m_item];
-    const QStringList values{it.name,
-                             QString::number(it.left),
-                             QString::number(it.top),
-                             QString::number(it.width),
-                             QString::number(it.height),
-                             it.font,
-                             QString::number(it.spacing),
-                             TextAlignment::text(it.alignment),
-                             check(it.printed),
-                             ItemTypes::name(ItemTypes::index(it.type)),
-                             check(it.showInput),
-                             it.calcMethod,
-                             it.relation,
-                             QString::number(it.interlockGroup),
-                             check(it.showTitle),
-                             check(it.printSuffix),
-                             check(it.query),
-                             check(it.statistics)};
+    const QStringList values =
+        ItemGridRows::values(it) + QStringList{ItemTypes::name(ItemTypes::index(it.type)),
+                                               check(it.showInput),
+                                               it.calcMethod,
+                                               it.relation,
+                                               QString::number(it.interlockGroup),
+                                               check(it.showTitle),
+                                               check(it.printSuffix),
+                                               check(it.query),
+                                               check(it.statistics)};
     for (int r = 0; r < values.size(); ++r)
         m_grid->setValue(r, values.at(r));
 }
@@ -102,37 +87,15 @@ void DesignerItemGrid::editRow(int row) {
     if (m_item < 0)
         return;
     TemplateItem& it = m_tpl.items[m_item];
+    if (row != NameRow && row < ItemGridRows::Count) {
+        if (ItemGridRows::edit(m_window, m_grid, it, row))
+            emit itemChanged(false);
+        return;
+    }
     switch (row) {
     case NameRow:
         m_grid->openTextEditor(row, ParameterGrid::Keys::Any);
         return;
-    case LeftRow:
-    case TopRow:
-    case WidthRow:
-    case HeightRow:
-    case SpacingRow:
-        m_grid->openTextEditor(row, ParameterGrid::Keys::Digits4);
-        return;
-    case FontRow: {
-        // The dialog starts from this item's font alone, never from an earlier choice.
-        QFont initial;
-        if (!guarded(m_window, [&] { initial = FontOfText(it.font); }))
-            return;
-        const std::optional<QFont> font = Prompter::instance().pickFont(m_window, initial);
-        if (!font)
-            return;
-        const QString text = FontTextAfterPick(it.font, *font);
-        if (text == it.font)
-            return;
-        it.font = text;
-        break;
-    }
-    case AlignmentRow:
-        m_grid->openComboEditor(row, TextAlignment::texts(), it.alignment < 9 ? it.alignment : 0, false);
-        return;
-    case PrintedRow:
-        it.printed = !it.printed;
-        break;
     case ShowInputRow:
         it.showInput = !it.showInput;
         break;
@@ -196,21 +159,8 @@ void DesignerItemGrid::committed(int row, const QString& text) {
         emit itemChanged(true);
         return;
     }
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok) {
-        refill();
-        return;
-    }
-    using CanvasEditing::Field;
-    const Field field = row == LeftRow     ? Field::Left
-                        : row == TopRow    ? Field::Top
-                        : row == WidthRow  ? Field::Width
-                        : row == HeightRow ? Field::Height
-                                           : Field::Spacing;
     // A frame that would leave the picture is not taken.
-    if (!CanvasEditing::setFieldWithin(it, field, value, m_canvas.imageSize(), m_canvas.dpi(),
-                                       m_canvas.placement())) {
+    if (!ItemGridRows::takeNumber(it, row, text, m_canvas)) {
         refill();
         return;
     }
@@ -221,10 +171,11 @@ void DesignerItemGrid::chosen(int row, int index, const QString& text) {
     if (m_item < 0 || index < 0)
         return;
     TemplateItem& it = m_tpl.items[m_item];
+    if (ItemGridRows::takeAlignment(it, row, index)) {
+        emit itemChanged(false);
+        return;
+    }
     switch (row) {
-    case AlignmentRow:
-        it.alignment = static_cast<quint8>(index);
-        break;
     case TypeRow:
         it.type = static_cast<ItemType>(index);
         it.relation.clear();

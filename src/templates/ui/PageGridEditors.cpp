@@ -66,7 +66,8 @@ bool choosePagePicture(QWidget* parent, ParameterGrid* grid, bool sizeWhenEmpty)
     const PictureSize size = ReadPictureSize(path);
     const bool sizeEmpty = grid->value(Row::WidthRow).isEmpty() || grid->value(Row::LengthRow).isEmpty();
     if ((sizeWhenEmpty && sizeEmpty) ||
-        (size.known() && Prompter::instance().question(parent, QStringLiteral("需要自动更新票据的尺寸吗 ？")))) {
+        (size.known() &&
+         Prompter::instance().question(parent, QStringLiteral("需要自动更新票据的尺寸吗 ？")))) {
         grid->setValue(Row::WidthRow, QString::number(size.width));
         grid->setValue(Row::LengthRow, QString::number(size.height));
     }

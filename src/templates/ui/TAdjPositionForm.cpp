@@ -5,12 +5,11 @@
 #include "store/Database.h"
 #include "store/Sql.h"
 #include "templates/Background.h"
-#include "templates/CanvasEditing.h"
 #include "templates/CheckPrintDefine.h"
 #include "templates/InputOrder.h"
 #include "templates/RenderEngine.h"
 #include "templates/TemplateStore.h"
-#include "templates/TextAlignment.h"
+#include "templates/ui/ItemGridRows.h"
 #include "templates/ui/ParameterGrid.h"
 #include "templates/ui/TemplateCanvas.h"
 #include "templates/ui/TestPrintCommand.h"
@@ -29,18 +28,9 @@
 namespace {
 
 enum PageRow { LeftMarginRow, TopMarginRow, DirectionRow, CurrencyRow, BackgroundRow, PlacementRow };
-enum ItemRow {
-    NameRow,
-    LeftRow,
-    TopRow,
-    WidthRow,
-    HeightRow,
-    FontRow,
-    SpacingRow,
-    AlignmentRow,
-    PrintedRow,
-    InputOrderRow
-};
+using namespace ItemGridRows;
+// The item's place in the input order follows the shared rows.
+constexpr int InputOrderRow = ItemGridRows::Count;
 
 QString check(bool set) {
     return set ? PageParameters::checkText() : QString();
@@ -67,7 +57,7 @@ TAdjPositionForm::TAdjPositionForm(BillStore& store, const MainItemFlag& bill, Q
     top->addWidget(itemNameList);
     itemGrid = new ParameterGrid(this, 2);
     itemGrid->setObjectName(QStringLiteral("itemGrid"));
-    itemGrid->setLabels(itemParameterColumns().mid(0, 9) << QStringLiteral("输入顺序"));
+    itemGrid->setLabels(itemParameterColumns().mid(0, ItemGridRows::Count) << QStringLiteral("输入顺序"));
     itemGrid->setFixedWidth(309);
     itemGrid->setTypingRows({LeftRow, TopRow, WidthRow, HeightRow, SpacingRow, InputOrderRow});
     pageGrid->setTypingRows({LeftMarginRow, TopMarginRow});
@@ -108,17 +98,9 @@ TAdjPositionForm::TAdjPositionForm(BillStore& store, const MainItemFlag& bill, Q
     shrinkBox->setEnabled(false);
     buttons->addWidget(shrinkBox);
     buttons->addStretch();
-    const auto button = [this, buttons](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        buttons->addWidget(b);
-        return b;
-    };
-    testPrintButton = button("testPrintButton", QStringLiteral("测试打印"));
-    saveButton = button("saveButton", QStringLiteral("保  存"));
-    exitButton = button("exitButton", QStringLiteral("退  出"));
+    testPrintButton = addCommandButton(buttons, "testPrintButton", QStringLiteral("测试打印"));
+    saveButton = addCommandButton(buttons, "saveButton", QStringLiteral("保  存"));
+    exitButton = addCommandButton(buttons, "exitButton", QStringLiteral("退  出"));
     outer->addLayout(buttons);
 
     connect(testPrintButton, &QPushButton::clicked, this, &TAdjPositionForm::testPrint);
@@ -143,10 +125,8 @@ TAdjPositionForm::TAdjPositionForm(BillStore& store, const MainItemFlag& bill, Q
     connect(itemGrid, &ParameterGrid::textCommitted, this,
             [this](int row, const QString&, const QString& text) { itemCommitted(row, text); });
     connect(itemGrid, &ParameterGrid::entryChosen, this, [this](int row, int index, const QString&) {
-        if (row != AlignmentRow || m_selected < 0 || index < 0)
+        if (m_selected < 0 || !ItemGridRows::takeAlignment(m_tpl->items[m_selected], row, index))
             return;
-        // The frame stays; only the text moves inside it.
-        m_tpl->items[m_selected].alignment = static_cast<quint8>(index);
         setModified();
         selectItem(m_selected);
     });
@@ -228,15 +208,7 @@ void TAdjPositionForm::fillItemGrid() {
         return;
     }
     const TemplateItem& it = m_tpl->items[m_selected];
-    const QStringList values{it.name,
-                             QString::number(it.left),
-                             QString::number(it.top),
-                             QString::number(it.width),
-                             QString::number(it.height),
-                             it.font,
-                             QString::number(it.spacing),
-                             TextAlignment::text(it.alignment),
-                             check(it.printed)};
+    const QStringList values = ItemGridRows::values(it);
     for (int r = 0; r < values.size(); ++r)
         itemGrid->setValue(r, values.at(r));
     // Items not shown for input have no place in the order.
@@ -285,41 +257,14 @@ void TAdjPositionForm::pageCommitted(int row, const QString& text) {
 void TAdjPositionForm::editItemRow(int row) {
     if (m_selected < 0)
         return;
-    TemplateItem& it = m_tpl->items[m_selected];
-    switch (row) {
-    case LeftRow:
-    case TopRow:
-    case WidthRow:
-    case HeightRow:
-    case SpacingRow:
-        itemGrid->openTextEditor(row, ParameterGrid::Keys::Digits4);
-        return;
-    case FontRow: {
-        QFont initial;
-        if (!guarded(this, [&] { initial = FontOfText(it.font); }))
-            return;
-        const std::optional<QFont> font = Prompter::instance().pickFont(this, initial);
-        if (!font)
-            return;
-        const QString text = FontTextAfterPick(it.font, *font);
-        if (text == it.font)
-            return;
-        it.font = text;
-        break;
-    }
-    case AlignmentRow:
-        itemGrid->openComboEditor(row, TextAlignment::texts(), it.alignment < 9 ? it.alignment : 0, false);
-        return;
-    case PrintedRow:
-        it.printed = !it.printed;
-        break;
-    case InputOrderRow:
+    if (row == InputOrderRow) {
         if (m_inputOrder.contains(m_selected))
             itemGrid->openTextEditor(row, ParameterGrid::Keys::Digits4);
         return;
-    default:
-        return;
     }
+    // The name stays as the bill has it.
+    if (row == NameRow || !ItemGridRows::edit(this, itemGrid, m_tpl->items[m_selected], row))
+        return;
     setModified();
     selectItem(m_selected);
 }
@@ -344,15 +289,8 @@ void TAdjPositionForm::itemCommitted(int row, const QString& text) {
         fillItemGrid();
         return;
     }
-    using CanvasEditing::Field;
-    const Field field = row == LeftRow     ? Field::Left
-                        : row == TopRow    ? Field::Top
-                        : row == WidthRow  ? Field::Width
-                        : row == HeightRow ? Field::Height
-                                           : Field::Spacing;
     // A value that would put the item beyond the picture is undone.
-    if (!CanvasEditing::setFieldWithin(m_tpl->items[m_selected], field, value, canvas->imageSize(),
-                                       canvas->dpi(), canvas->placement())) {
+    if (!ItemGridRows::takeNumber(m_tpl->items[m_selected], row, text, *canvas)) {
         fillItemGrid();
         return;
     }

@@ -112,20 +112,12 @@ TItemSetForm::TItemSetForm(BillStore& store, QWidget* parent)
     itemGrid->setAccessibleName(QStringLiteral("子项对应参数"));
 
     auto* buttons = new QVBoxLayout;
-    const auto button = [this, buttons](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        buttons->addWidget(b);
-        return b;
-    };
-    addItemButton = button("addItemButton", QStringLiteral("添加子项"));
-    deleteItemButton = button("deleteItemButton", QStringLiteral("删除子项"));
-    testPrintButton = button("testPrintButton", QStringLiteral("测试打印"));
-    saveButton = button("saveButton", QStringLiteral("保  存"));
-    saveAsButton = button("saveAsButton", QStringLiteral("另存为..."));
-    exitButton = button("exitButton", QStringLiteral("退  出"));
+    addItemButton = addCommandButton(buttons, "addItemButton", QStringLiteral("添加子项"));
+    deleteItemButton = addCommandButton(buttons, "deleteItemButton", QStringLiteral("删除子项"));
+    testPrintButton = addCommandButton(buttons, "testPrintButton", QStringLiteral("测试打印"));
+    saveButton = addCommandButton(buttons, "saveButton", QStringLiteral("保  存"));
+    saveAsButton = addCommandButton(buttons, "saveAsButton", QStringLiteral("另存为..."));
+    exitButton = addCommandButton(buttons, "exitButton", QStringLiteral("退  出"));
     shrinkBox = new QCheckBox(QStringLiteral("超出时缩小字号"), this);
     shrinkBox->setObjectName(QStringLiteral("shrinkBox"));
     shrinkBox->setFocusPolicy(Qt::NoFocus);

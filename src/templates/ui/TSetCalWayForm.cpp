@@ -1,8 +1,8 @@
 #include "templates/ui/TSetCalWayForm.h"
 
+#include "platform/ui/ConfirmCancelRow.h"
 #include "platform/ui/Prompter.h"
 #include "templates/ItemRelations.h"
-#include "platform/ui/ConfirmCancelRow.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -4,9 +4,11 @@
 #include "platform/ui/Prompter.h"
 #include "templates/ui/ParameterGrid.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QShowEvent>
 
 TemplateEditWindow::TemplateEditWindow(QWidget* parent) : QDialog(parent) {
@@ -49,4 +51,14 @@ void TemplateEditWindow::adoptGridEditors(ParameterGrid* pageGrid, ParameterGrid
     pageChoiceEditor->setObjectName(QStringLiteral("pageChoiceEditor"));
     itemTextEditor->setObjectName(QStringLiteral("itemTextEditor"));
     itemChoiceEditor->setObjectName(QStringLiteral("itemChoiceEditor"));
+}
+
+QPushButton* TemplateEditWindow::addCommandButton(QBoxLayout* bar, const char* objectName,
+                                                  const QString& caption) {
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setAutoDefault(false);
+    button->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(button);
+    return button;
 }

@@ -3,8 +3,10 @@
 #include <QDialog>
 
 class ParameterGrid;
+class QBoxLayout;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 
 // What the template designer and the position adjustment share as windows: every opening (not a
 // restore after minimising) loads the working template again; Esc belongs to the cell editors, so
@@ -30,6 +32,8 @@ protected:
     void setModified(bool modified = true) { m_modified = modified; }
     // Takes the cell editors of the two grids as the window's own, named for tests and key handling.
     void adoptGridEditors(ParameterGrid* pageGrid, ParameterGrid* itemGrid);
+    // A command button added to the bar: mouse only, never the default for Enter.
+    QPushButton* addCommandButton(QBoxLayout* bar, const char* objectName, const QString& caption);
     // Loads the working template into the window; store failures are told to the operator.
     virtual void loadWorkingTemplate() = 0;
     // Whether the window may close now (a question about unsaved work may come first).
