@@ -305,31 +305,17 @@ QList<MainItemFlag> BackupImport::readBills() {
         const QStringList masterColumns = Sql::columnNames(m_backup, BillStore::masterTable());
         const bool placed = masterColumns.contains(BillStore::placementColumn());
         const bool ordered = masterColumns.contains(BillStore::inputOrderColumn());
-        QSqlQuery query = Sql::exec(
-            m_backup,
-            QStringLiteral("SELECT \"票据类型\",\"票据名称\",\"类型设置名\",\"基本设置名\",\"历史文件名\","
-                           "\"预开票名\",\"自动计数名\",%2,%3 FROM %1")
-                    .arg(q(BillStore::masterTable()),
-                         placed ? q(BillStore::placementColumn()) : QStringLiteral("NULL"),
-                         ordered ? q(BillStore::inputOrderColumn()) : QStringLiteral("NULL")) +
-                Sql::naturalOrder());
+        QSqlQuery query = Sql::exec(m_backup, QStringLiteral("SELECT %1 FROM %2")
+                                                      .arg(BillStore::masterRowColumns(placed, ordered),
+                                                           q(BillStore::masterTable())) +
+                                                  Sql::naturalOrder());
         while (query.next()) {
-            MainItemFlag b;
             bool ok = false;
             // Read wide: an index beyond int must not wrap around onto a valid type.
             const qlonglong type = query.value(0).toLongLong(&ok);
             if (!ok || type < 0 || type > std::numeric_limits<int>::max())
                 damaged(QStringLiteral("第 %1 个票据的类型无效").arg(bills.size() + 1));
-            b.typeIndex = int(type);
-            b.billName = query.value(1).toString();
-            b.typeTable = query.value(2).toString();
-            b.itemTable = query.value(3).toString();
-            b.historyTable = query.value(4).toString();
-            b.preBillTable = query.value(5).toString();
-            b.autoTable = query.value(6).toString();
-            b.placement = Placements::fromStored(query.value(7).toInt());
-            b.inputOrder = BillStore::inputOrderOf(query.value(8));
-            bills << b;
+            bills << BillStore::masterRowFrom(query);
         }
         if (m_backupTables.contains(BillStore::typeTable())) {
             QSqlQuery types = Sql::exec(

@@ -94,7 +94,22 @@ QSqlDatabase define() {
     return Database::get(Db::Define);
 }
 
-MainItemFlag entryFromQuery(const QSqlQuery& query) {
+const QString kEntryColumns = BillStore::masterRowColumns();
+
+void dropIfExists(const QSqlDatabase& db, const QString& table) {
+    if (!table.isEmpty() && Sql::tableExists(db, table))
+        Sql::dropTable(db, table);
+}
+} // namespace
+
+QString BillStore::masterRowColumns(bool placed, bool ordered) {
+    return QStringLiteral("\"票据类型\",\"票据名称\",\"类型设置名\",\"基本设置名\",\"历史文件名\","
+                          "\"预开票名\",\"自动计数名\",%1,%2")
+        .arg(placed ? q(placementColumn()) : QStringLiteral("NULL"),
+             ordered ? q(inputOrderColumn()) : QStringLiteral("NULL"));
+}
+
+MainItemFlag BillStore::masterRowFrom(const QSqlQuery& query) {
     MainItemFlag e;
     e.typeIndex = query.value(0).toInt();
     e.billName = query.value(1).toString();
@@ -104,19 +119,9 @@ MainItemFlag entryFromQuery(const QSqlQuery& query) {
     e.preBillTable = query.value(5).toString();
     e.autoTable = query.value(6).toString();
     e.placement = Placements::fromStored(query.value(7).toInt());
-    e.inputOrder = BillStore::inputOrderOf(query.value(8));
+    e.inputOrder = inputOrderOf(query.value(8));
     return e;
 }
-
-const QString kEntryColumns =
-    QStringLiteral("\"票据类型\",\"票据名称\",\"类型设置名\",\"基本设置名\",\"历史文件名\","
-                   "\"预开票名\",\"自动计数名\",\"定位方式\",\"输入顺序\"");
-
-void dropIfExists(const QSqlDatabase& db, const QString& table) {
-    if (!table.isEmpty() && Sql::tableExists(db, table))
-        Sql::dropTable(db, table);
-}
-} // namespace
 
 bool BillStore::holdsNoBillOrRecord() {
     const QSqlDatabase db = Database::get(Db::Bill);
@@ -239,7 +244,7 @@ QList<MainItemFlag> BillStore::billEntriesOfType(int index) const {
             Sql::naturalOrder(),
         {index});
     while (query.next())
-        entries << entryFromQuery(query);
+        entries << masterRowFrom(query);
     return entries;
 }
 
@@ -249,7 +254,7 @@ QList<MainItemFlag> BillStore::allBillEntries() const {
         Sql::exec(bill(), QStringLiteral("SELECT %1 FROM %2").arg(kEntryColumns, q(masterTable())) +
                               Sql::naturalOrder());
     while (query.next())
-        entries << entryFromQuery(query);
+        entries << masterRowFrom(query);
     return entries;
 }
 

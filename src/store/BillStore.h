@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class QSqlQuery;
+
 // The bill store: bill types, the bills of the master control table with their five tables, the
 // working template, and the background picture files. It also keeps the type-name list, in which
 // a type's position is its type index everywhere.
@@ -25,6 +27,10 @@ public:
     static QString inputOrderColumn() { return QStringLiteral("输入顺序"); }
     static QString inputOrderText(const QStringList& names);
     static QStringList inputOrderOf(const QVariant& stored);
+    // The master table's columns of a bill, selected in the order masterRowFrom() reads them. A
+    // table older than placements or input orders (a backup's) selects NULL for theirs.
+    static QString masterRowColumns(bool placed = true, bool ordered = true);
+    static MainItemFlag masterRowFrom(const QSqlQuery& query);
     static QString typeTable() { return QStringLiteral("票据类型表"); }
     static QString workingPageTable() { return QStringLiteral("票据类型"); }
     static QString workingItemTable() { return QStringLiteral("基本设置项"); }
