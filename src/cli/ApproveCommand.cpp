@@ -67,7 +67,7 @@ QString approver() {
         throw CommandError::failure(QStringLiteral("还没有设置主管口令：请在 信息管理 → 系统设置 中设置"));
     QTextStream in(stdin);
     const QString password = in.readLine();
-    if (!SupervisorPassword::check(password))
+    if (!SupervisorPassword::matches(password))
         throw CommandError::failure(QStringLiteral("主管口令不对，没有审核"));
     return QStringLiteral("主管");
 }

@@ -143,7 +143,7 @@ int books(const QStringList& args) {
             const MainItemFlag e = bill();
             const QString from = day(a, QStringLiteral("from"));
             const QString to = day(a, QStringLiteral("to"));
-            const BlankLeaves::DayCheck check = BlankLeaves::check(e.historyTable, from, to);
+            const BlankLeaves::DayCheck check = BlankLeaves::dayCheck(e.historyTable, from, to);
             bool whole = true;
             for (const BlankLeaves::BookCheck& c : check.books) {
                 Console::out(QStringLiteral("票据本 %1 至 %2（%3 张）：已开出 %4，作废 %5，跳过 %6，手工开出 "

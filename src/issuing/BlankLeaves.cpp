@@ -373,7 +373,7 @@ bool BookCheck::addsUp() const {
            book.count;
 }
 
-DayCheck check(const QString& historyTable, const QString& fromDay, const QString& toDay) {
+DayCheck dayCheck(const QString& historyTable, const QString& fromDay, const QString& toDay) {
     DayCheck day;
     QMap<int, Decimal> sums;
     for (const Book& book : books(historyTable)) {

@@ -133,6 +133,6 @@ struct DayCheck {
     QList<BookCheck> books;
     QStringList totals; // "人民币 ￥1,234.50", exact, per currency of the issued leaves
 };
-DayCheck check(const QString& historyTable, const QString& fromDay, const QString& toDay);
+DayCheck dayCheck(const QString& historyTable, const QString& fromDay, const QString& toDay);
 
 } // namespace BlankLeaves

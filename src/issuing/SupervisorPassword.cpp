@@ -33,7 +33,7 @@ bool isSet() {
     return !storedHash().isEmpty();
 }
 
-bool check(const QString& password) {
+bool matches(const QString& password) {
     ensureSodium();
     const QByteArray hash = storedHash();
     if (hash.isEmpty())
@@ -45,7 +45,7 @@ bool check(const QString& password) {
 
 void set(const QString& current, const QString& fresh) {
     ensureSodium();
-    if (isSet() && !check(current))
+    if (isSet() && !matches(current))
         throw StoreError(QStringLiteral("原主管口令不对"));
     if (fresh.size() < 6)
         throw StoreError(QStringLiteral("主管口令至少要 6 个字符"));

@@ -10,7 +10,7 @@ namespace SupervisorPassword {
 
 bool isSet();
 // Whether the password is the supervisor's; false while none is set.
-bool check(const QString& password);
+bool matches(const QString& password);
 // Sets a new password of at least 6 characters; once one is set, `current` must be it.
 void set(const QString& current, const QString& fresh);
 

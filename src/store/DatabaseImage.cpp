@@ -32,20 +32,20 @@ QString causeOfCode(int code) {
 class FileConnection {
 public:
     FileConnection(const QString& path, int flags)
-        : m_code(sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr)) {}
+        : m_openResult(sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr)) {}
     ~FileConnection() { sqlite3_close(m_db); }
     FileConnection(const FileConnection&) = delete;
     FileConnection& operator=(const FileConnection&) = delete;
 
     sqlite3* handle() const { return m_db; }
-    bool isOpen() const { return m_code == SQLITE_OK; }
+    bool isOpen() const { return m_openResult == SQLITE_OK; }
     QString lastError() const {
-        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(m_code));
+        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(m_openResult));
     }
 
 private:
     sqlite3* m_db = nullptr;
-    int m_code = SQLITE_OK;
+    int m_openResult = SQLITE_OK;
 };
 
 // The copy is written once and read a few times before it is thrown away: no journal, no syncs.

@@ -125,12 +125,12 @@ private:
 // count is tested against what is left before it is used.
 class SectionReader {
 public:
-    SectionReader(const uchar* data, qint64 end) : m_data(data), m_pos(kHeaderSize), m_end(end) {}
+    SectionReader(const uchar* data, qint64 end) : m_bytes(data), m_pos(kHeaderSize), m_end(end) {}
 
     bool number(quint32* value) {
         if (m_end - m_pos < 4)
             return false;
-        *value = qFromLittleEndian<quint32>(m_data + m_pos);
+        *value = qFromLittleEndian<quint32>(m_bytes + m_pos);
         m_pos += 4;
         return true;
     }
@@ -138,7 +138,7 @@ public:
         quint32 length = 0;
         if (!number(&length) || length > quint64(m_end - m_pos))
             return false;
-        const QByteArrayView raw(m_data + m_pos, qsizetype(length));
+        const QByteArrayView raw(m_bytes + m_pos, qsizetype(length));
         m_pos += length;
         *value = m_decoder.decode(raw);
         const bool ok = !m_decoder.hasError();
@@ -149,7 +149,7 @@ public:
     bool atEnd() const { return m_pos == m_end; }
 
 private:
-    const uchar* m_data;
+    const uchar* m_bytes;
     qint64 m_pos;
     qint64 m_end;
     // Stateless, so that a lead byte cut off at the end of a value counts as an error.

@@ -224,14 +224,14 @@ private slots:
     void thePasswordIsKeptOnlyAsAHash() {
         const QString password = u8("主管口令2026");
         QVERIFY(!SupervisorPassword::isSet());
-        QVERIFY(!SupervisorPassword::check(password));
+        QVERIFY(!SupervisorPassword::matches(password));
         QVERIFY_THROWS_EXCEPTION(StoreError, SupervisorPassword::set(QString(), QStringLiteral("12345")));
         SupervisorPassword::set(QString(), password);
-        QVERIFY(SupervisorPassword::check(password));
-        QVERIFY(!SupervisorPassword::check(password + QLatin1Char(' ')));
+        QVERIFY(SupervisorPassword::matches(password));
+        QVERIFY(!SupervisorPassword::matches(password + QLatin1Char(' ')));
         // Changing it needs the one set.
         QVERIFY_THROWS_EXCEPTION(StoreError, SupervisorPassword::set(u8("不对"), u8("新口令123456")));
-        QVERIFY(SupervisorPassword::check(password));
+        QVERIFY(SupervisorPassword::matches(password));
 
         const QString stored =
             Sql::scalar(Database::get(Db::Bill), u8("SELECT \"口令摘要\" FROM \"主管口令\"")).toString();

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Tarvel智能票据打印 - 帮助"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     pageView = new QTextBrowser(this);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TAboutBox"));
     setWindowTitle(QStringLiteral("关于Tarvel智能票据打印软件"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 TDatabaseSettingsForm::TDatabaseSettingsForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TDatabaseSettingsForm"));
     setWindowTitle(QStringLiteral("数据库设置"));
     auto* layout = new QVBoxLayout(this);
     auto* explanation =

@@ -50,6 +50,7 @@ void setBackground(QWidget* w, const QColor& c) {
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("TMainForm"));
     createWindow();
     ensureTypeTable();
 }
@@ -236,14 +237,9 @@ void TMainForm::createMenus() {
     // menu: "票据管理" — 导入票据, 设计票据 | 导出系统备份, 导入系统备份, 导入信息
     QMenu* bills = menuBar()->addMenu(QStringLiteral("票据管理"));
     bills->setToolTipsVisible(true);
-    for (QAction* a : {importBillAction, designBillAction})
-        if (a)
-            bills->addAction(a);
-    if (exportBackupAction || importBackupAction || importInformationAction)
-        bills->addSeparator();
-    for (QAction* a : {exportBackupAction, importBackupAction, importInformationAction})
-        if (a)
-            bills->addAction(a);
+    bills->addActions({importBillAction, designBillAction});
+    bills->addSeparator();
+    bills->addActions({exportBackupAction, importBackupAction, importInformationAction});
 
     // menu: "信息管理" — 本单位帐户, 往来业务单位帐户, 用途信息, 联系人 | 票据登记簿 | 选择打印机,
     // 打印机校准, 系统设置 | 查询统计, 审计日志
@@ -251,13 +247,9 @@ void TMainForm::createMenus() {
     informationMenu = new QMenu(this);
     info->setToolTipsVisible(true);
     informationMenu->setToolTipsVisible(true);
-    for (QAction* a : {ownAccountsAction, businessUnitsAction, purposesAction, contactsAction})
-        if (a) {
-            info->addAction(a);
-            informationMenu->addAction(a);
-        }
-    if (!info->isEmpty())
-        info->addSeparator();
+    for (QMenu* menu : {info, informationMenu})
+        menu->addActions({ownAccountsAction, businessUnitsAction, purposesAction, contactsAction});
+    info->addSeparator();
     info->addAction(blankLeavesAction);
     informationMenu->addAction(blankLeavesAction);
     info->addSeparator();
@@ -266,13 +258,9 @@ void TMainForm::createMenus() {
     info->addAction(databaseSettingsAction);
     info->addAction(systemSettingsAction);
     info->addAction(approvalAction);
-    if (queryAction) {
-        info->addSeparator();
-        info->addAction(queryAction);
-    }
+    info->addSeparator();
+    info->addAction(queryAction);
     info->addAction(auditLogAction);
-    if (bills->isEmpty())
-        bills->menuAction()->setVisible(false);
 
     // menu: "票据" — the commands on the selected bill. Enter, Ctrl+Enter and Delete act while the
     // bill list has the focus; 位置调整 anywhere in the window.

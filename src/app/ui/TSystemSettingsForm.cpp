@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 TSystemSettingsForm::TSystemSettingsForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TSystemSettingsForm"));
     setWindowTitle(QStringLiteral("系统设置"));
     auto* layout = new QVBoxLayout(this);
     confirmPrintBox = new QCheckBox(QStringLiteral("打印后确认票据是否已正确打印"), this);
@@ -144,7 +145,7 @@ bool TSystemSettingsForm::supervisorConfirmed() {
                               TStringInputForm::Text::Password);
     if (!password)
         return false;
-    if (!SupervisorPassword::check(*password)) {
+    if (!SupervisorPassword::matches(*password)) {
         Prompter::instance().error(this, QStringLiteral("主管口令不对，审核设置没有保存。"));
         return false;
     }

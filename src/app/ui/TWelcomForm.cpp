@@ -5,6 +5,7 @@
 #include <QTimer>
 
 TWelcomForm::TWelcomForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TWelcomForm"));
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(828, 500);

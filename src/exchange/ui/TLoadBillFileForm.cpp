@@ -30,6 +30,7 @@ QLabel* display(QWidget* parent) {
 } // namespace
 
 TLoadBillFileForm::TLoadBillFileForm(BillStore& store, QWidget* parent) : QDialog(parent), m_store(store) {
+    setObjectName(QStringLiteral("TLoadBillFileForm"));
     setWindowTitle(QStringLiteral("导入票据"));
     setModal(true);
 

@@ -98,6 +98,7 @@ void LeafChoice::chooseOtherLeaf() {
 
 TChooseLeafForm::TChooseLeafForm(QWidget* parent, const QString& historyTable, const QString& current)
     : QDialog(parent), m_historyTable(historyTable) {
+    setObjectName(QStringLiteral("TChooseLeafForm"));
     setWindowTitle(QStringLiteral("换纸号"));
     leafSelector = new QComboBox(this);
     leafSelector->setAccessibleName(QStringLiteral("纸号"));

@@ -46,6 +46,7 @@ enum ReviewColumn {
 
 TBatchPrintForm::TBatchPrintForm(QWidget* parent, const MainItemFlag& entry, const QStringList& typeNames)
     : QDialog(parent), m_entry(entry), m_typeNames(typeNames) {
+    setObjectName(QStringLiteral("TBatchPrintForm"));
     setWindowTitle(QStringLiteral("%1--%2  批量打印").arg(typeNames.value(entry.typeIndex), entry.billName));
     resize(1000, 640);
     m_jobPoll = new QTimer(this);
@@ -170,7 +171,7 @@ bool TBatchPrintForm::openDataFile(const QString& path) {
     return guarded(this, [&] {
         const ValuesFile values = ValuesFile::read(path);
         m_header = values.header;
-        m_data = values.rows;
+        m_valueRows = values.rows;
         m_lines = values.lineNumbers;
         dataFileEdit->setText(path);
         m_rows.clear();
@@ -225,7 +226,7 @@ void TBatchPrintForm::reviewRows() {
     guarded(this, [this] {
         m_mapping = chosenMapping();
         RememberMapping(m_entry, m_mapping);
-        m_rows = ReviewRows(*m_bill, m_header, m_data, m_lines, m_mapping);
+        m_rows = ReviewRows(*m_bill, m_header, m_valueRows, m_lines, m_mapping);
     });
     showRows();
 }

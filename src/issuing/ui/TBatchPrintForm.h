@@ -93,7 +93,7 @@ private:
     QStringList m_typeNames;
     std::optional<BatchBill> m_bill;
     QStringList m_header;
-    QList<QStringList> m_data;
+    QList<QStringList> m_valueRows;
     QList<int> m_lines;
     ColumnMapping m_mapping;
     QList<BatchRow> m_rows;

@@ -45,6 +45,7 @@ QDateEdit* makeDate(QWidget* parent) {
 TBlankLeavesForm::TBlankLeavesForm(QWidget* parent, const QList<MainItemFlag>& bills,
                                    const QStringList& typeNames, const QString& current)
     : QDialog(parent), m_bills(bills), m_typeNames(typeNames) {
+    setObjectName(QStringLiteral("TBlankLeavesForm"));
     setWindowTitle(QStringLiteral("票据登记簿"));
     resize(980, 680);
 

@@ -16,6 +16,7 @@
 TDayCheckForm::TDayCheckForm(QWidget* parent, const QList<MainItemFlag>& bills, const QStringList& typeNames,
                              const QString& current)
     : QDialog(parent) {
+    setObjectName(QStringLiteral("TDayCheckForm"));
     setWindowTitle(QStringLiteral("日核对表"));
     resize(900, 640);
     guarded(this, [&] {
@@ -94,7 +95,7 @@ void TDayCheckForm::showCheck() {
         const QString chosen = billSelector->currentData().toString();
         for (const auto& [name, bill] : std::as_const(m_bills))
             if (chosen.isEmpty() || chosen == bill.historyTable)
-                checked << DayCheckBill{name, BlankLeaves::check(bill.historyTable, from, to)};
+                checked << DayCheckBill{name, BlankLeaves::dayCheck(bill.historyTable, from, to)};
     });
     if (!ok)
         return;

@@ -37,6 +37,7 @@ bool isEnter(const QKeyEvent* key) {
 } // namespace
 
 TMakeBillForm::TMakeBillForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TMakeBillForm"));
     setModal(true);
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
     currencySelector = new QComboBox(this);

@@ -30,44 +30,44 @@ TypingGuard::Rule typingRule(int low, int high, bool mainKeyboardOnly) {
 } // namespace
 
 TMonthDayTimeForm::TMonthDayTimeForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TMonthDayTimeForm"));
     setWindowTitle(QStringLiteral("月、日、时、分"));
     setModal(true);
     auto* grid = new QGridLayout;
     struct Field {
-        QLineEdit** memo;
+        QLineEdit** editor;
         UpDown** arrows;
+        const char* name; // of the editor and its arrows
         const char* label;
         int low, high;         // arrows
         int typeLow, typeHigh; // typing
         bool mainKeyboardOnly;
     };
-    const Field fields[] = {{&monthEditor, &monthArrows, "月", 1, 12, 1, 12, false},
-                            {&dayEditor, &dayArrows, "日", 1, 31, 1, 31, true},
-                            {&hourEditor, &hourArrows, "时", 0, 24, 1, 24, false},
-                            {&minuteEditor, &minuteArrows, "分", 0, 59, 0, 59, true}};
+    const Field fields[] = {{&monthEditor, &monthArrows, "month", "月", 1, 12, 1, 12, false},
+                            {&dayEditor, &dayArrows, "day", "日", 1, 31, 1, 31, true},
+                            {&hourEditor, &hourArrows, "hour", "时", 0, 24, 1, 24, false},
+                            {&minuteEditor, &minuteArrows, "minute", "分", 0, 59, 0, 59, true}};
     int column = 0;
-    int n = 1;
     for (const Field& f : fields) {
-        auto* memo = new QLineEdit(this);
-        memo->setObjectName(QStringLiteral("Memo%1").arg(n));
-        memo->setAccessibleName(QString::fromUtf8(f.label));
-        memo->setAlignment(Qt::AlignRight);
-        memo->setFixedWidth(40);
+        auto* editor = new QLineEdit(this);
+        editor->setObjectName(QString::fromLatin1(f.name) + QStringLiteral("Editor"));
+        editor->setAccessibleName(QString::fromUtf8(f.label));
+        editor->setAlignment(Qt::AlignRight);
+        editor->setFixedWidth(40);
         auto* arrows = new UpDown(this);
-        arrows->setObjectName(QStringLiteral("UpDown%1").arg(n));
-        arrows->setAssociate(memo);
+        arrows->setObjectName(QString::fromLatin1(f.name) + QStringLiteral("Arrows"));
+        arrows->setAssociate(editor);
         arrows->setRange(f.low, f.high);
-        auto* guard = new TypingGuard(memo, this);
+        auto* guard = new TypingGuard(editor, this);
         guard->setRule(typingRule(f.typeLow, f.typeHigh, f.mainKeyboardOnly));
         auto* box = new QHBoxLayout;
         box->setSpacing(0);
-        box->addWidget(memo);
+        box->addWidget(editor);
         box->addWidget(arrows);
         grid->addLayout(box, 0, column++);
         grid->addWidget(new QLabel(QString::fromUtf8(f.label), this), 0, column++);
-        *f.memo = memo;
+        *f.editor = editor;
         *f.arrows = arrows;
-        ++n;
     }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

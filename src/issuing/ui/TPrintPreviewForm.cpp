@@ -14,6 +14,7 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* parent, const QImage& page, int pa
                                      const QRect& formArea, const QString& printer,
                                      const QString& calibration)
     : QDialog(parent), m_page(page), m_pageDpi(pageDpi), m_form(form), m_formArea(formArea) {
+    setObjectName(QStringLiteral("TPrintPreviewForm"));
     setWindowTitle(QStringLiteral("打印预览"));
     resize(900, 560);
 

@@ -20,6 +20,7 @@ enum Style { Regular, Italic, Bold, BoldItalic };
 } // namespace
 
 FontChooser::FontChooser(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FontChooser"));
     setWindowTitle(QStringLiteral("字体"));
     setModal(true);
 

@@ -12,6 +12,7 @@
 #include <optional>
 
 TStringInputForm::TStringInputForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TStringInputForm"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     promptLabel = new QLabel(this);
@@ -20,7 +21,7 @@ TStringInputForm::TStringInputForm(QWidget* parent) : QDialog(parent) {
     textEdit->setAccessibleName(QStringLiteral("输入的内容"));
     // Pasted text must not bring a "-" in either.
     connect(textEdit, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (m_name && t.contains(QLatin1Char('-'))) {
+        if (m_typingName && t.contains(QLatin1Char('-'))) {
             const int pos = textEdit->cursorPosition();
             QString cleaned = t;
             cleaned.remove(QLatin1Char('-'));
@@ -55,7 +56,7 @@ void TStringInputForm::showEvent(QShowEvent* event) {
 bool TStringInputForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == textEdit && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (m_name && key->text() == QLatin1String("-"))
+        if (m_typingName && key->text() == QLatin1String("-"))
             return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -71,7 +72,7 @@ void TStringInputForm::cancel() {
 std::optional<QString> TStringInputForm::ask(QWidget* parent, const QString& caption, const QString& label,
                                              const QString& initial, Text text) {
     TStringInputForm form(parent);
-    form.m_name = text == Text::Name;
+    form.m_typingName = text == Text::Name;
     form.setWindowTitle(caption);
     form.promptLabel->setText(label);
     form.textEdit->setText(initial);

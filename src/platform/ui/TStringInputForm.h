@@ -28,7 +28,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool m_name = true;
+    bool m_typingName = true;
     void confirm();
     void cancel();
 };

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 TWaitingForm::TWaitingForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TWaitingForm"));
     setWindowTitle(QStringLiteral("等待..."));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);

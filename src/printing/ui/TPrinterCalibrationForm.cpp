@@ -39,6 +39,7 @@ std::optional<int> tenthsOf(const QString& text) {
 TPrinterCalibrationForm::TPrinterCalibrationForm(QWidget* parent, const QStringList& printers,
                                                  const QString& current)
     : QDialog(parent) {
+    setObjectName(QStringLiteral("TPrinterCalibrationForm"));
     setWindowTitle(QStringLiteral("打印机校准"));
 
     printerSelector = new QComboBox(this);

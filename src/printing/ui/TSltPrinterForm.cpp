@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 TSltPrinterForm::TSltPrinterForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TSltPrinterForm"));
     setWindowTitle(QStringLiteral("选择打印机"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);

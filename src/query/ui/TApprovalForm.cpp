@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 TApprovalForm::TApprovalForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TApprovalForm"));
     setWindowTitle(QStringLiteral("审核"));
     auto* layout = new QVBoxLayout(this);
     requestList = new QTableWidget(this);
@@ -95,7 +96,7 @@ std::optional<QString> TApprovalForm::approver() {
                               TStringInputForm::Text::Password);
     if (!password)
         return std::nullopt;
-    if (!SupervisorPassword::check(*password)) {
+    if (!SupervisorPassword::matches(*password)) {
         Prompter::instance().error(this, QStringLiteral("主管口令不对。"));
         return std::nullopt;
     }

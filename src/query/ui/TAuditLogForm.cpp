@@ -22,6 +22,7 @@ const QString kAll = QStringLiteral("全部");
 }
 
 TAuditLogForm::TAuditLogForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TAuditLogForm"));
     setWindowTitle(QStringLiteral("审计日志"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     resize(900, 520);

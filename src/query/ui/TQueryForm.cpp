@@ -72,6 +72,7 @@ QPushButton* commandButton(const QString& caption, QWidget* parent) {
 } // namespace
 
 TQueryForm::TQueryForm(BillStore& store, QWidget* parent) : QDialog(parent), m_store(store) {
+    setObjectName(QStringLiteral("TQueryForm"));
     setWindowTitle(QStringLiteral("统计查询"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     resize(760, 480);

@@ -12,7 +12,7 @@
 
 FieldPanel::FieldPanel(const QList<Field>& fields, QWidget* parent)
     : QGroupBox(QStringLiteral("当前记录"), parent), m_fields(fields) {
-    setObjectName(QStringLiteral("GroupBox1"));
+    setObjectName(QStringLiteral("recordFields"));
     for (const Field& f : m_fields) {
         QWidget* w = nullptr;
         switch (f.kind) {

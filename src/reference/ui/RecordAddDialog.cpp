@@ -12,6 +12,7 @@
 RecordAddDialog::RecordAddDialog(const QString& caption, const QString& table,
                                  const QList<FieldPanel::Field>& fields, QWidget* parent)
     : QDialog(parent), m_table(table) {
+    setObjectName(QStringLiteral("RecordAddDialog"));
     setWindowTitle(caption);
     recordFields = new FieldPanel(fields, this);
     recordFields->setTitle(QString());

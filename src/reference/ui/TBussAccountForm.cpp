@@ -23,6 +23,7 @@ ManagerRules rules() {
 } // namespace
 
 TBussAccountForm::TBussAccountForm(QWidget* parent) : RecordManagerForm(rules(), parent) {
+    setObjectName(QStringLiteral("TBussAccountForm"));
     unitNameEdit = recordFields->lineEdit(QStringLiteral("unitNameEdit"));
     accountNumberEdit = recordFields->lineEdit(QStringLiteral("accountNumberEdit"));
     bankEdit = recordFields->lineEdit(QStringLiteral("bankEdit"));

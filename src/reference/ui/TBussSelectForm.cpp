@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 TBussSelectForm::TBussSelectForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TBussSelectForm"));
     candidateList = RecordGrid::create(this, 18, RecordGridDelegate::Style::Selection, true);
     candidateList->setObjectName(QStringLiteral("candidateList"));
     candidateList->setFont(QFont(QStringLiteral("宋体"), 9));

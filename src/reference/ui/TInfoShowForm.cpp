@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 TInfoShowForm::TInfoShowForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TInfoShowForm"));
     setWindowTitle(QStringLiteral("查询结果"));
     recordList = RecordGrid::create(this, 20, RecordGridDelegate::Style::Manager, false);
     recordList->setBackgroundRole(QPalette::Button);

@@ -22,6 +22,7 @@ ManagerRules rules() {
 } // namespace
 
 TLinkManForm::TLinkManForm(QWidget* parent) : RecordManagerForm(rules(), parent) {
+    setObjectName(QStringLiteral("TLinkManForm"));
     nameEdit = recordFields->lineEdit(QStringLiteral("nameEdit"));
     genderSelector = recordFields->list(QStringLiteral("genderSelector"));
     ageEdit = recordFields->lineEdit(QStringLiteral("ageEdit"));

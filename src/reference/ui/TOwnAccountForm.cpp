@@ -16,6 +16,7 @@ ManagerRules rules() {
 } // namespace
 
 TOwnAccountForm::TOwnAccountForm(QWidget* parent) : RecordManagerForm(rules(), parent) {
+    setObjectName(QStringLiteral("TOwnAccountForm"));
     accountNameEdit = recordFields->lineEdit(QStringLiteral("accountNameEdit"));
     accountNumberEdit = recordFields->lineEdit(QStringLiteral("accountNumberEdit"));
     headBankEdit = recordFields->lineEdit(QStringLiteral("headBankEdit"));

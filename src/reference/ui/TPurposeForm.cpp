@@ -24,6 +24,7 @@ ManagerRules rules() {
 } // namespace
 
 TPurposeForm::TPurposeForm(QWidget* parent) : RecordManagerForm(rules(), parent) {
+    setObjectName(QStringLiteral("TPurposeForm"));
     purposeEditor = recordFields->memo(QStringLiteral("purposeEditor"));
     codeEdit = recordFields->lineEdit(QStringLiteral("codeEdit"));
     addCommands(

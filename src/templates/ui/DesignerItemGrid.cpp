@@ -31,7 +31,7 @@ enum DesignerRow {
     StatisticsRow,
 };
 
-QString check(bool set) {
+QString checkMark(bool set) {
     return set ? PageParameters::checkText() : QString();
 }
 
@@ -71,14 +71,14 @@ void DesignerItemGrid::showItem(int index) {
     const TemplateItem& it = m_tpl.items[m_item];
     const QStringList values =
         ItemGridRows::values(it) + QStringList{ItemTypes::name(ItemTypes::index(it.type)),
-                                               check(it.showInput),
+                                               checkMark(it.showInput),
                                                it.calcMethod,
                                                it.relation,
                                                QString::number(it.interlockGroup),
-                                               check(it.showTitle),
-                                               check(it.printSuffix),
-                                               check(it.query),
-                                               check(it.statistics)};
+                                               checkMark(it.showTitle),
+                                               checkMark(it.printSuffix),
+                                               checkMark(it.query),
+                                               checkMark(it.statistics)};
     for (int r = 0; r < values.size(); ++r)
         m_grid->setValue(r, values.at(r));
 }

@@ -102,6 +102,7 @@ private:
 
 ScanProposalDialog::ScanProposalDialog(const QString& scanPath, QWidget* parent)
     : QDialog(parent), m_path(scanPath) {
+    setObjectName(QStringLiteral("ScanProposalDialog"));
     setWindowTitle(QStringLiteral("从扫描件识别"));
     setModal(true);
     resize(1100, 720);

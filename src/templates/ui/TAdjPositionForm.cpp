@@ -32,7 +32,7 @@ using namespace ItemGridRows;
 // The item's place in the input order follows the shared rows.
 constexpr int InputOrderRow = ItemGridRows::Count;
 
-QString check(bool set) {
+QString checkMark(bool set) {
     return set ? PageParameters::checkText() : QString();
 }
 
@@ -40,6 +40,7 @@ QString check(bool set) {
 
 TAdjPositionForm::TAdjPositionForm(BillStore& store, const MainItemFlag& bill, QWidget* parent)
     : TemplateEditWindow(parent), m_store(store), m_bill(bill), m_tpl(std::make_unique<BillTemplate>()) {
+    setObjectName(QStringLiteral("TAdjPositionForm"));
     setWindowTitle(QStringLiteral("位置调整"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
@@ -156,8 +157,8 @@ void TAdjPositionForm::loadWorkingTemplate() {
     pageGrid->setValue(LeftMarginRow, QString::number(m_page.leftMargin));
     pageGrid->setValue(TopMarginRow, QString::number(m_page.topMargin));
     pageGrid->setValue(DirectionRow, PageParameters::directionTexts().value(m_page.direction == 0 ? 0 : 1));
-    pageGrid->setValue(CurrencyRow, check(m_page.currencyChoice));
-    pageGrid->setValue(BackgroundRow, check(m_page.printBackground));
+    pageGrid->setValue(CurrencyRow, checkMark(m_page.currencyChoice));
+    pageGrid->setValue(BackgroundRow, checkMark(m_page.printBackground));
     pageGrid->setValue(PlacementRow, Placements::text(m_bill.placement));
 
     LoadTemplateItems(def, BillStore::workingItemTable(), *m_tpl);

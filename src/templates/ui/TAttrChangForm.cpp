@@ -16,6 +16,7 @@ enum Row { LeftRow, TopRow, WidthRow, HeightRow, FontRow, SpacingRow, AlignmentR
 }
 
 TAttrChangForm::TAttrChangForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TAttrChangForm"));
     setWindowTitle(QStringLiteral("组修改子项参数"));
     setModal(true);
     setFixedSize(439, 232);

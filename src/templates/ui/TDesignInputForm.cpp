@@ -37,6 +37,7 @@ void addScanItems(const QList<TemplateItem>& items) {
 } // namespace
 
 TDesignInputForm::TDesignInputForm(BillStore& store, QWidget* parent) : QDialog(parent), m_store(store) {
+    setObjectName(QStringLiteral("TDesignInputForm"));
     setWindowTitle(QStringLiteral("票据设计"));
     setModal(true);
     setFixedSize(519, 255);

@@ -68,6 +68,7 @@ const QString kFull = QStringLiteral("子项数目已达到500个，不能再添
 
 TItemSetForm::TItemSetForm(BillStore& store, QWidget* parent)
     : TemplateEditWindow(parent), m_store(store), m_tpl(std::make_unique<BillTemplate>()) {
+    setObjectName(QStringLiteral("TItemSetForm"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
 

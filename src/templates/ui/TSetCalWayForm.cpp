@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 TSetCalWayForm::TSetCalWayForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TSetCalWayForm"));
     setWindowTitle(QStringLiteral("计算方法"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 TYearConnectForm::TYearConnectForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TYearConnectForm"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;

@@ -110,8 +110,8 @@ void TemplateCanvas::pressAt(Qt::MouseButton button, const QPoint& p) {
     if (ignores(button))
         return;
     // The handle under the pointer, as hovering over the selected frame finds it.
-    m_code = selectionShown() ? CanvasEditing::handleAt(m_work, p) : Handle::Outside;
-    if (m_code == Handle::Outside) {
+    m_handle = selectionShown() ? CanvasEditing::handleAt(m_work, p) : Handle::Outside;
+    if (m_handle == Handle::Outside) {
         const int hit = CanvasEditing::itemAt(m_tpl, p);
         if (hit < 0) {
             if (!m_options.rubberBand)
@@ -125,7 +125,7 @@ void TemplateCanvas::pressAt(Qt::MouseButton button, const QPoint& p) {
         selectItem(hit);
         emit itemPicked(hit);
         // A press on an item that was not hovered first always moves it.
-        m_code = Handle::Inside;
+        m_handle = Handle::Inside;
     }
     m_grab = p - QPoint(m_work.left, m_work.top);
     m_dragging = true;
@@ -134,10 +134,10 @@ void TemplateCanvas::pressAt(Qt::MouseButton button, const QPoint& p) {
 
 void TemplateCanvas::dragTo(const QPoint& p) {
     if (m_dragging) {
-        if (m_code == Handle::Inside)
+        if (m_handle == Handle::Inside)
             m_work = CanvasEditing::movedWithin(m_work, p - m_grab, imageSize());
         else
-            CanvasEditing::dragHandle(m_work, m_code, p);
+            CanvasEditing::dragHandle(m_work, m_handle, p);
         update();
         return;
     }
@@ -148,7 +148,7 @@ void TemplateCanvas::dragTo(const QPoint& p) {
         return;
     }
     if (selectionShown()) {
-        m_code = CanvasEditing::handleAt(m_work, p);
+        m_handle = CanvasEditing::handleAt(m_work, p);
         updateCursor();
     }
 }
@@ -167,17 +167,17 @@ void TemplateCanvas::releaseAt(Qt::MouseButton button, const QPoint& p) {
     if (!m_dragging)
         return;
     m_dragging = false;
-    const PixelRect f = CanvasEditing::finishDrag(m_work, m_code, p, m_grab, imageSize());
+    const PixelRect f = CanvasEditing::finishDrag(m_work, m_handle, p, m_grab, imageSize());
     bool changed = false;
     if (m_selected >= 0 && CanvasEditing::insideImage(f, imageSize()))
-        changed = CanvasEditing::writeBackFrame(m_tpl.items[m_selected], f, m_code, m_dpi, m_placement);
+        changed = CanvasEditing::writeBackFrame(m_tpl.items[m_selected], f, m_handle, m_dpi, m_placement);
     redraw();
     if (changed)
         emit itemMoved(m_selected);
 }
 
 void TemplateCanvas::updateCursor() {
-    setCursor(cursorFor(m_code));
+    setCursor(cursorFor(m_handle));
 }
 
 void TemplateCanvas::paintEvent(QPaintEvent*) {

@@ -51,7 +51,7 @@ public:
     bool selectionShown() const { return m_shown && m_selected >= 0; }
     // The frame of the selected item as shown.
     PixelRect selectedFrame() const { return m_frame; }
-    CanvasEditing::Handle handle() const { return m_code; }
+    CanvasEditing::Handle handle() const { return m_handle; }
 
     void pressAt(Qt::MouseButton button, const QPoint& p);
     void dragTo(const QPoint& p);
@@ -88,7 +88,7 @@ private:
     bool m_shown = false;
     PixelRect m_frame{-100, -100, -100, -100};
     PixelRect m_work{-100, -100, -100, -100};
-    CanvasEditing::Handle m_code = CanvasEditing::Handle::Outside;
+    CanvasEditing::Handle m_handle = CanvasEditing::Handle::Outside;
     bool m_dragging = false;
     QPoint m_grab;
     bool m_banding = false;
