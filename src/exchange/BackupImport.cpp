@@ -1,8 +1,8 @@
 #include "exchange/BackupImport.h"
 
+#include "exchange/BackupPictures.h"
 #include "issuing/HistoryQuery.h"
 #include "platform/AppPaths.h"
-#include "platform/FileErrors.h"
 #include "store/AuditLog.h"
 #include "store/BillStore.h"
 #include "store/ColumnNames.h"
@@ -14,28 +14,23 @@
 #include "store/StoreError.h"
 #include "store/VoidedRecords.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <optional>
-#include <unistd.h>
 
 using Sql::q;
 
 namespace {
 
-const QString kPicturePath = QStringLiteral("图象数据格式");
-const QString kPictureBytes = QStringLiteral("图象数据");
+const QString kPicturePath = BackupPictures::pathColumn();
+const QString kPictureBytes = BackupPictures::bytesColumn();
 // The schema name under which the backup image is attached to the live connection.
 const QString kImageSchema = QStringLiteral("backup_image");
 
@@ -175,23 +170,6 @@ QHash<QString, SchemaEntry> schemaOf(const QSqlDatabase& db) {
     return schema;
 }
 
-// Forces the pictures written so far onto the disk, so that no committed bill points at a picture
-// the disk does not have yet.
-void syncPictures(const QStringList& pictures) {
-    if (pictures.isEmpty())
-        return;
-    const QByteArray folder = QFile::encodeName(AppPaths::pictureDir());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // One call for the whole file system costs less than one per picture.
-    const bool synced = fd >= 0 && ::syncfs(fd) == 0;
-    const int error = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced)
-        BackupFile::fail(QStringLiteral("无法把图片写入磁盘 %1：%2")
-                             .arg(AppPaths::pictureDir(), QString::fromLocal8Bit(strerror(error))));
-}
-
 bool isBillTableName(const QString& name, const QString& suffix) {
     static const QRegularExpression form(QStringLiteral("^H[0-9]+(Type|Item|His|Bef|Auto)$"));
     const QRegularExpressionMatch m = form.match(name);
@@ -203,16 +181,12 @@ bool isBillTableName(const QString& name, const QString& suffix) {
 BackupImport::BackupImport(const QString& backupPath) : m_path(backupPath), m_file(backupPath) {}
 
 BackupImport::~BackupImport() {
-    m_stopCopying = true;
-    if (m_copying.joinable())
-        m_copying.join();
+    m_pictures.stopCopying();
     m_backup = QSqlDatabase();
     m_live = QSqlDatabase();
     Database::close(Db::Backup);
     removeTemporaryDatabase();
-    if (!m_keepPictures)
-        for (const QString& p : m_createdPictures)
-            QFile::remove(p);
+    // The pictures written by an import that did not complete go when m_pictures does.
 }
 
 void BackupImport::damaged(const QString& detail) const {
@@ -268,33 +242,7 @@ void BackupImport::startCopyingPictures() {
     } catch (const std::runtime_error&) {
         return; // what is wrong is reported by the steps that follow
     }
-    const QStringList targets = namePictures();
-    m_earlyPictures = targets;
-    m_copying = std::thread([this, targets] {
-        try {
-            m_file.extractPictures(targets, &m_stopCopying);
-        } catch (...) {
-            m_copyingError = std::current_exception();
-        }
-    });
-}
-
-void BackupImport::finishCopyingPictures(bool wanted) {
-    if (!wanted)
-        m_stopCopying = true;
-    if (m_copying.joinable())
-        m_copying.join();
-    if (wanted) {
-        if (m_copyingError)
-            std::rethrow_exception(m_copyingError);
-        return;
-    }
-    for (const QString& p : std::as_const(m_earlyPictures))
-        if (!p.isEmpty()) {
-            QFile::remove(p);
-            m_createdPictures.removeAll(p);
-        }
-    m_earlyPictures.clear();
+    m_pictures.startCopying();
 }
 
 QList<MainItemFlag> BackupImport::readBills() {
@@ -381,75 +329,6 @@ void BackupImport::mergeBill(const MainItemFlag& bill, const MainItemFlag& live)
     appendRows(m_backup, bill.autoTable, m_live, live.autoTable, 0, true);
 }
 
-QString BackupImport::underOriginalName(const MainItemFlag& bill, const QString& written) {
-    const QString original =
-        Sql::scalar(m_backup, QStringLiteral("SELECT %1 FROM %2").arg(q(kPicturePath), q(bill.typeTable)) +
-                                  Sql::naturalOrder() + QStringLiteral(" LIMIT 1"))
-            .toString();
-    const QString name = BillStore::pictureFileName(original);
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
-        return written;
-    const QString wanted = AppPaths::pictureDir() + name;
-    if (wanted == written || BillStore::pictureNameShared(name))
-        return written;
-    if (!QFileInfo::exists(wanted)) {
-        if (!QFile::rename(written, wanted))
-            return written;
-        m_createdPictures.removeAll(written);
-        m_createdPictures << wanted;
-        return wanted;
-    }
-    // The folder has the picture already (a copy from the same folder).
-    QFile a(written);
-    QFile b(wanted);
-    if (a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.size() == b.size() &&
-        a.readAll() == b.readAll()) {
-        a.close();
-        QFile::remove(written);
-        m_createdPictures.removeAll(written);
-        return wanted;
-    }
-    return written;
-}
-
-QString BackupImport::newPicture() {
-    const QString path = BillStore::newPictureFileName(&m_nextPicture);
-    m_createdPictures << path;
-    return path;
-}
-
-QStringList BackupImport::namePictures() {
-    QStringList names(m_file.pictureCount());
-    for (qsizetype i = 0; i < names.size(); ++i)
-        if (m_file.pictureLength(int(i)) > 0)
-            names[i] = newPicture();
-    return names;
-}
-
-QString BackupImport::writePicture(const MainItemFlag& bill, int row) {
-    if (m_file.format() == BackupFile::Format::Current) {
-        if (m_file.pictureLength(row) == 0)
-            return {};
-        const QString path = newPicture();
-        m_file.extractPicture(row, path);
-        return m_keepPictureNames ? underOriginalName(bill, path) : path;
-    }
-    if (!Sql::columnNames(m_backup, bill.typeTable).contains(kPictureBytes))
-        return {};
-    const QByteArray bytes =
-        Sql::scalar(m_backup, QStringLiteral("SELECT %1 FROM %2").arg(q(kPictureBytes), q(bill.typeTable)) +
-                                  Sql::naturalOrder() + QStringLiteral(" LIMIT 1"))
-            .toByteArray();
-    if (bytes.isEmpty())
-        return {};
-    const QString path = newPicture();
-    QFile f(path);
-    errno = 0;
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-        BackupFile::fail(DeviceWriteFailure(f, errno));
-    return path;
-}
-
 void BackupImport::addBill(BillStore& store, const MainItemFlag& bill, int row, int typeIndex) {
     const QString stem = store.nextTableStem();
     MainItemFlag e;
@@ -494,7 +373,7 @@ void BackupImport::addBill(BillStore& store, const MainItemFlag& bill, int row, 
 
     if (!Sql::columnNames(m_live, e.typeTable).contains(kPicturePath))
         damaged(QStringLiteral("票据“%1”的页面参数表没有“%2”列").arg(bill.billName, kPicturePath));
-    const QString picture = writePicture(bill, row);
+    const QString picture = m_pictures.write(m_backup, bill, row);
     Sql::exec(m_live,
               QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=(SELECT min(rowid) FROM %1)")
                   .arg(q(e.typeTable), q(kPicturePath)),
@@ -683,9 +562,9 @@ void BackupImport::appendPrintRecords() {
 BackupImport::Counts BackupImport::importAll(const Progress& progress) {
     openDatabase(true);
     const QList<MainItemFlag> bills = readBills();
-    if (m_earlyPictures.isEmpty())
+    if (m_pictures.early().isEmpty())
         m_file.indexPictures(int(bills.size()));
-    else if (m_earlyPictures.size() != bills.size())
+    else if (m_pictures.early().size() != bills.size())
         damaged(QStringLiteral("票据主控表无法读取"));
 
     m_live = Database::get(Db::Bill);
@@ -693,7 +572,7 @@ BackupImport::Counts BackupImport::importAll(const Progress& progress) {
     store.ensureBillTypeTable();
     if (canStartFromImage(bills))
         return startFromImage(store, bills, progress);
-    finishCopyingPictures(false);
+    m_pictures.finishCopying(false);
 
     Counts counts;
     const qint64 total = bills.size() + 1;
@@ -724,10 +603,10 @@ BackupImport::Counts BackupImport::importAll(const Progress& progress) {
         // After the backup's log, which comes along into a store without one.
         AuditLog::append(m_auditAction, m_auditSource.isEmpty() ? m_path : m_auditSource,
                          auditDetails(counts));
-        syncPictures(m_createdPictures);
+        m_pictures.sync();
         tx.commit();
     }
-    m_keepPictures = true;
+    m_pictures.keep();
     if (progress)
         progress(total, total);
     return counts;
@@ -853,17 +732,17 @@ BackupImport::Counts BackupImport::startFromImage(BillStore& store, const QList<
         }
         // The pictures were copied meanwhile, or are now: their names in order first, then their
         // bytes all at once.
-        QStringList pictures = m_earlyPictures;
+        QStringList pictures = m_pictures.early();
         if (pictures.isEmpty()) {
-            pictures = namePictures();
+            pictures = m_pictures.nameAll();
             m_file.extractPictures(pictures);
         } else {
-            finishCopyingPictures(true);
+            m_pictures.finishCopying(true);
         }
         for (int i = 0; i < bills.size(); ++i) {
             const MainItemFlag& b = bills.at(i);
-            if (m_keepPictureNames && !pictures.at(i).isEmpty())
-                pictures[i] = underOriginalName(b, pictures.at(i));
+            if (m_pictures.keepsNames() && !pictures.at(i).isEmpty())
+                pictures[i] = m_pictures.underOriginalName(m_backup, b, pictures.at(i));
             Sql::exec(m_backup,
                       QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=(SELECT min(rowid) FROM %1)")
                           .arg(q(b.typeTable), q(kPicturePath)),
@@ -893,13 +772,13 @@ BackupImport::Counts BackupImport::startFromImage(BillStore& store, const QList<
                            auditDetails(counts));
         tx.commit();
     }
-    syncPictures(m_createdPictures);
+    m_pictures.sync();
     // Nothing may have come into the store meanwhile: it is replaced as a whole.
     if (!liveStoreHoldsNothing())
         throw StoreError(QStringLiteral("导入期间数据库中有了新的记录，没有导入。请重新导入备份文件。"));
     DatabaseImage::replaceContents(m_live, m_backup);
     // The store points at the pictures now: nothing after this may take them away again.
-    m_keepPictures = true;
+    m_pictures.keep();
     store.reloadTypeNames();
     if (progress)
         progress(total, total);

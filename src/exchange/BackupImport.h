@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/BackupFile.h"
+#include "exchange/BackupPictures.h"
 #include "store/MainItemFlag.h"
 #include "store/Sql.h"
 
@@ -10,10 +11,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
-#include <atomic>
-#include <exception>
 #include <functional>
-#include <thread>
 
 class BillStore;
 
@@ -42,7 +40,7 @@ public:
     Counts importInformation();
     // Pictures keep the file names they had where the folder and store allow it (a copy of a
     // whole store), instead of taking the next free names.
-    void keepPictureNames() { m_keepPictureNames = true; }
+    void keepPictureNames() { m_pictures.keepNames(); }
     // How the import is told in the audit log: "导入系统备份" from the backup file unless said
     // otherwise (a store copied from another store).
     void describeAs(const QString& action, const QString& source) {
@@ -58,9 +56,6 @@ private:
     // a thread of their own while the database is checked and read. Does nothing where that does
     // not hold or cannot be seen yet.
     void startCopyingPictures();
-    // Waits for the early copies. When they are wanted, throws what stopped them; else they are
-    // stopped and removed.
-    void finishCopyingPictures(bool wanted);
     QList<MainItemFlag> readBills();
     int resolveType(BillStore& store, const MainItemFlag& bill) const;
     // An empty store can be made from the backup's own database as a whole when that holds
@@ -77,13 +72,6 @@ private:
     };
     QHash<QString, HistoryMove> m_historyMoves;
     void addBill(BillStore& store, const MainItemFlag& bill, int row, int typeIndex);
-    // A free name in the picture folder, counted among the pictures this import created.
-    QString newPicture();
-    // A new name for every non-empty picture record of the backup, by record; empty for the rest.
-    QStringList namePictures();
-    QString writePicture(const MainItemFlag& bill, int row);
-    // The picture written under a fresh name moved to the name the backup's bill gave it.
-    QString underOriginalName(const MainItemFlag& bill, const QString& written);
     int appendReferences();
     // The voids of the backup's bills, moved onto their history records in the live store.
     void appendVoids();
@@ -98,17 +86,7 @@ private:
     QSet<QString> m_backupTables;                             // tables of the image, read once
     QHash<QString, QList<Sql::ColumnDef>> m_billTableColumns; // the bills' tables in the image
 
-    QStringList m_createdPictures;
-    // The early copies: by bill, the picture file each goes to (empty for none); empty when no
-    // early copying was started.
-    QStringList m_earlyPictures;
-    std::thread m_copying;
-    std::exception_ptr m_copyingError;
-    std::atomic_bool m_stopCopying = false;
-    // Where the search for the next free picture name goes on.
-    qint64 m_nextPicture = 1;
-    bool m_keepPictures = false;
-    bool m_keepPictureNames = false;
+    BackupPictures m_pictures{m_file};
     QString m_auditAction = QStringLiteral("导入系统备份");
     QString m_auditSource;
     // The audit entry of an import that brought these counts.
