@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzEnvironment::init();
     const QString path = FuzzEnvironment::writeInput(data, size);
     QString error;
-    BillDefineFile::check(path);
+    BillDefineFile::isIntact(path);
     try {
         BillDefineFile::read(path, &error);
     } catch (...) {

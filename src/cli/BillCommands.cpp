@@ -71,7 +71,7 @@ int importBill(const QStringList& args) {
     const QString typeName = a.value(QStringLiteral("type")).trimmed();
     if (typeName.isEmpty())
         throw CommandError::usage(QStringLiteral("缺少 --type TYPE"));
-    if (!BillDefineFile::check(path))
+    if (!BillDefineFile::isIntact(path))
         throw CommandError::failure(BillDefineFile::invalidFileMessage().trimmed() + QStringLiteral("：") +
                                     path);
     QString error;

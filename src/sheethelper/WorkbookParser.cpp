@@ -12,7 +12,7 @@ SheetCells parse(const QByteArray& bytes, const QString& path) {
     if (XlsSheetReader::detect(bytes))
         return XlsSheetReader::readActiveSheet(path, bytes);
     QString why;
-    if (!ZipBounds::check(bytes, &why))
+    if (!ZipBounds::fits(bytes, &why))
         throw SpreadsheetError(why);
     if (OrcusSheetReader::detect(bytes, OrcusSheetReader::Format::Ods))
         return OrcusSheetReader::readActiveSheet(bytes, OrcusSheetReader::Format::Ods);

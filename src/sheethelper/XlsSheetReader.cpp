@@ -33,7 +33,7 @@ private:
     const void* m_handle = nullptr;
 };
 
-void check(int rc) {
+void requireOk(int rc) {
     if (rc != FREEXL_OK)
         throw SpreadsheetError(QStringLiteral("工作簿已损坏，无法读取（FreeXL 错误 %1）。").arg(rc));
 }
@@ -64,18 +64,18 @@ bool detect(const QByteArray& head) {
 SheetCells readActiveSheet(const QString& path, const QByteArray& bytes) {
     Handle xls(path);
     unsigned int password = 0;
-    check(freexl_get_info(xls.get(), FREEXL_BIFF_PASSWORD, &password));
+    requireOk(freexl_get_info(xls.get(), FREEXL_BIFF_PASSWORD, &password));
     if (password == FREEXL_BIFF_OBFUSCATED)
         throw SpreadsheetError(QStringLiteral("工作簿设有密码，无法读取。"));
     unsigned int sheets = 0;
-    check(freexl_get_info(xls.get(), FREEXL_BIFF_SHEET_COUNT, &sheets));
+    requireOk(freexl_get_info(xls.get(), FREEXL_BIFF_SHEET_COUNT, &sheets));
     if (sheets == 0)
         throw SpreadsheetError(QStringLiteral("工作簿中没有工作表。"));
 
     QStringList names;
     for (unsigned short s = 0; s < sheets; ++s) {
         const char* name = nullptr;
-        check(freexl_get_worksheet_name(xls.get(), s, &name));
+        requireOk(freexl_get_worksheet_name(xls.get(), s, &name));
         names << (name ? QString::fromUtf8(name) : QString());
     }
     // The sheet the workbook was showing, found by its name; a workbook that does not say reads
@@ -87,15 +87,15 @@ SheetCells readActiveSheet(const QString& path, const QByteArray& bytes) {
     if (chosen < 0)
         chosen = 0;
 
-    check(freexl_select_active_worksheet(xls.get(), (unsigned short)chosen));
+    requireOk(freexl_select_active_worksheet(xls.get(), (unsigned short)chosen));
     unsigned int rows = 0;
     unsigned short columns = 0;
-    check(freexl_worksheet_dimensions(xls.get(), &rows, &columns));
+    requireOk(freexl_worksheet_dimensions(xls.get(), &rows, &columns));
     SheetCells sheet(names.at(chosen));
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue v;
-            check(freexl_get_cell_value(xls.get(), r, c, &v));
+            requireOk(freexl_get_cell_value(xls.get(), r, c, &v));
             if (v.type != FREEXL_CELL_NULL)
                 sheet.setText(r, c, cellText(v));
         }

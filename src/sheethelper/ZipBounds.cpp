@@ -29,7 +29,7 @@ bool plausible(qint64 compressed, qint64 uncompressed, quint16 method) {
 }
 } // namespace
 
-bool check(const QByteArray& bytes, QString* why) {
+bool fits(const QByteArray& bytes, QString* why) {
     const qint64 size = bytes.size();
     constexpr qint64 kEnd = 22;
     if (size < kEnd)

@@ -12,6 +12,6 @@ namespace ZipBounds {
 constexpr qint64 kMaxEntrySize = qint64(256) * 1024 * 1024;
 
 // True when the archive's directory and every entry fit; otherwise why says what is wrong.
-bool check(const QByteArray& bytes, QString* why);
+bool fits(const QByteArray& bytes, QString* why);
 
 } // namespace ZipBounds

@@ -477,7 +477,7 @@ bool BillDefineFile::write(const QString& path, QString* error, Placement placem
     }
 }
 
-bool BillDefineFile::check(const QString& path) {
+bool BillDefineFile::isIntact(const QString& path) {
     DefineFileBytes bytes;
     qint64 end = 0;
     return bytes.open(path) && bytes.readChecked(&end);

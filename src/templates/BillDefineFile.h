@@ -23,10 +23,10 @@ public:
     static bool write(const QString& path, QString* error, Placement placement = Placement::Classic);
 
     // True when the file exists, carries the magic and its checksum matches.
-    static bool check(const QString& path);
+    static bool isIntact(const QString& path);
 
     // Replaces the working template with the file's content and writes its picture to a new
-    // picture file, whose path goes into "图象数据格式". A file that fails the check or whose
+    // picture file, whose path goes into "图象数据格式". A file that is not intact or whose
     // lengths and counts do not fit changes nothing; *error then holds invalidFileMessage(). The
     // template's placement goes into *placement when asked for.
     static bool read(const QString& path, QString* error, Placement* placement = nullptr);

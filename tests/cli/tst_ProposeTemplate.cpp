@@ -63,7 +63,7 @@ void TestProposeTemplate::writesDefinitionAndReport() {
 
     // The file reads back into a working template with the picture's size and the items.
     TempAppFolder folder;
-    QVERIFY(BillDefineFile::check(bdf));
+    QVERIFY(BillDefineFile::isIntact(bdf));
     QString error;
     QVERIFY2(BillDefineFile::read(bdf, &error), qPrintable(error));
     const QSqlDatabase def = Database::get(Db::Define);

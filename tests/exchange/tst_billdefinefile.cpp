@@ -205,7 +205,7 @@ private slots:
         const Fixture f = sampleFixture();
         const QString path = file(QStringLiteral("工资.BDF"));
         writeBytes(path, f.bytes());
-        QVERIFY(BillDefineFile::check(path));
+        QVERIFY(BillDefineFile::isIntact(path));
         QString error;
         QVERIFY2(BillDefineFile::read(path, &error), qPrintable(error));
 
@@ -251,7 +251,7 @@ private slots:
             if ((i < 36 || i >= 40) && (i < 44 || i >= 49))
                 QVERIFY2(marked.at(i) == plain.at(i), qPrintable(QString::number(i)));
         QVERIFY(marked != plain);
-        QVERIFY(BillDefineFile::check(exact));
+        QVERIFY(BillDefineFile::isIntact(exact));
 
         Placement placement = Placement::Classic;
         QVERIFY2(BillDefineFile::read(exact, &error, &placement), qPrintable(error));
@@ -348,7 +348,7 @@ private slots:
 
         const QString path = file(QStringLiteral("d.BDF"));
         writeBytes(path, bytes);
-        QCOMPARE(BillDefineFile::check(path), passesCheck);
+        QCOMPARE(BillDefineFile::isIntact(path), passesCheck);
         QString error;
         QCOMPARE(BillDefineFile::read(path, &error), readable);
         if (readable) {
@@ -390,7 +390,7 @@ private slots:
     }
 
     void missingFileIsRefused() {
-        QVERIFY(!BillDefineFile::check(file(QStringLiteral("none.BDF"))));
+        QVERIFY(!BillDefineFile::isIntact(file(QStringLiteral("none.BDF"))));
         QString error;
         QVERIFY(!BillDefineFile::read(file(QStringLiteral("none.BDF")), &error));
         QCOMPARE(error, BillDefineFile::invalidFileMessage());
@@ -455,7 +455,7 @@ private slots:
         QVERIFY2(BillDefineFile::write(path, &error), qPrintable(error));
         QCOMPARE(filesBeside().size(), 2);
         QVERIFY(filesBeside().contains(QStringLiteral("模板.BDF")));
-        QVERIFY(BillDefineFile::check(path));
+        QVERIFY(BillDefineFile::isIntact(path));
 
         Sql::emptyTable(def(), BillStore::workingPageTable());
         Sql::emptyTable(def(), BillStore::workingItemTable());

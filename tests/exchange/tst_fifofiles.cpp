@@ -62,7 +62,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         if (kind.endsWith(QLatin1String(".BDF"))) {
-            QVERIFY(!BillDefineFile::check(path));
+            QVERIFY(!BillDefineFile::isIntact(path));
             QString error;
             QVERIFY(!BillDefineFile::read(path, &error));
             QCOMPARE(error, BillDefineFile::invalidFileMessage());

@@ -27,7 +27,7 @@ class TestSampleCheque : public QObject {
 private slots:
     void shippedFileImportsAsAChequeWithItsRecords() {
         const QString file = QStringLiteral(TARVEL_SAMPLE_BILL);
-        QVERIFY2(BillDefineFile::check(file), qPrintable(file));
+        QVERIFY2(BillDefineFile::isIntact(file), qPrintable(file));
         TempAppFolder app;
         BillStore store;
         const int type = SampleCheque::import(store, file);

@@ -320,7 +320,7 @@ void TestJourney::designTheCheque() {
     QVERIFY(*input);
     QVERIFY(designed);
     QCOMPARE(m_prompter->texts(QStringLiteral("question")), QStringList{u8("存在非票据定义文件，覆盖吗 ？")});
-    QVERIFY(BillDefineFile::check(m_definitionFile));
+    QVERIFY(BillDefineFile::isIntact(m_definitionFile));
     // The design is in the file only; the working template is empty again.
     QCOMPARE(Sql::rowCount(Database::get(Db::Define), BillStore::workingItemTable()), 0);
 }

@@ -56,7 +56,7 @@ private slots:
         QFETCH(bool, accepted);
         QTemporaryDir dir;
         QByteArray b = realWorkbook(dir.path());
-        QVERIFY(ZipBounds::check(b, nullptr));
+        QVERIFY(ZipBounds::fits(b, nullptr));
         const qint64 entry = firstDirEntry(b);
         switch (damage) {
         case 1:
@@ -81,7 +81,7 @@ private slots:
             break;
         }
         QString why;
-        QCOMPARE(ZipBounds::check(b, &why), accepted);
+        QCOMPARE(ZipBounds::fits(b, &why), accepted);
         QCOMPARE(why.isEmpty(), accepted);
     }
 

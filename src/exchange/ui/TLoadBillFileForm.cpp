@@ -124,7 +124,7 @@ void TLoadBillFileForm::chooseFile() {
                                                               QStringLiteral("BDF"), QString()});
     if (path.isEmpty())
         return;
-    if (!BillDefineFile::check(path)) {
+    if (!BillDefineFile::isIntact(path)) {
         Prompter::instance().notice(this, BillDefineFile::invalidFileMessage());
         return;
     }

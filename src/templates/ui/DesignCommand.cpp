@@ -40,7 +40,7 @@ void designBill(QWidget* parent, BillStore& store) {
         emptyWorkingTemplate();
         if (!QFileInfo::exists(path))
             return;
-        if (!BillDefineFile::check(path)) {
+        if (!BillDefineFile::isIntact(path)) {
             proceed = Prompter::instance().question(parent, QStringLiteral("存在非票据定义文件，覆盖吗 ？"));
             return;
         }

@@ -314,7 +314,7 @@ void TestDesigner::savingWritesTablesAndFile() {
     QCOMPARE(form->itemGrid->value(5), shrinking);
     QVERIFY(form->save());
     QVERIFY(!form->modified());
-    QVERIFY(BillDefineFile::check(m_path));
+    QVERIFY(BillDefineFile::isIntact(m_path));
     QString error;
     QVERIFY2(BillDefineFile::read(m_path, &error), qPrintable(error));
     QCOMPARE(Sql::scalar(Database::get(Db::Define),
@@ -613,7 +613,7 @@ void TestDesigner::designFromEmptyFileThenReopenAndImport() {
     });
     designBill(nullptr, m_store);
     QCOMPARE(m_prompter->unexpected, 0);
-    QVERIFY(BillDefineFile::check(m_path));
+    QVERIFY(BillDefineFile::isIntact(m_path));
     // The picture taken out of the file is gone again, the working template is empty.
     QSqlDatabase def = Database::get(Db::Define);
     QCOMPARE(Sql::rowCount(def, BillStore::workingItemTable()), 0);
