@@ -196,6 +196,15 @@ void typeText(QWidget* w, const QString& text) {
     }
 }
 
+// Chooses a currency as the operator does with the keys: the arrows step through the list.
+void chooseCurrency(TMakeBillForm& form, int index) {
+    QComboBox* box = form.currencySelector;
+    while (box->currentIndex() < index)
+        QTest::keyClick(box, Qt::Key_Down);
+    while (box->currentIndex() > index)
+        QTest::keyClick(box, Qt::Key_Up);
+}
+
 } // namespace
 
 class TestMakeBillForm : public QObject {
@@ -732,10 +741,8 @@ private slots:
         QCOMPARE(value(*form, "编号"), QStringLiteral("0005"));
         // Three pre-bills; the third in US dollars.
         for (int i = 1; i <= 3; ++i) {
-            if (i == 3) {
-                form->currencySelector->setCurrentIndex(1);
-                form->changeCurrency(1);
-            }
+            if (i == 3)
+                chooseCurrency(*form, 1);
             enter(*form, "金额", QString::number(i * 10), form->editors->amountEditor);
             form->preBillButton->click();
         }
@@ -749,7 +756,7 @@ private slots:
         // Delete number 2: the former 3 becomes 2.
         form->preBillList->setCurrentCell(2, 0);
         m_prompter->answers = {true};
-        form->preBillList->deleteSelected();
+        form->preBillList->deletePreBillAction->trigger();
         QCOMPARE(m_prompter->lastText(), u8("确定要删除序号 2  的预开票吗 ？"));
         QCOMPARE(form->preBillCount(), 2);
         QCOMPARE(cell(form->preBillList, 2, 0), QStringLiteral("2"));
@@ -760,11 +767,10 @@ private slots:
         later.values[at(*form, "编号")] = QStringLiteral("0009");
         later.values[at(*form, "抬头")] = u8("乙");
         SaveRememberedItems(m_entry.autoTable, later);
-        form->currencySelector->setCurrentIndex(0);
-        form->changeCurrency(0);
+        chooseCurrency(*form, 0);
         enter(*form, "金额", QStringLiteral("99"), form->editors->amountEditor);
         form->preBillList->setCurrentCell(2, 0);
-        form->loadSelectedPreBill();
+        form->preBillList->choosePreBillAction->trigger();
         QCOMPARE(value(*form, "金额"), QStringLiteral("30"));
         QCOMPARE(form->currency(), 1);
         QCOMPARE(form->currencySelector->currentIndex(), 1);
@@ -784,14 +790,14 @@ private slots:
         QCOMPARE(form->currency(), 1);
 
         m_prompter->answers = {false, true};
-        form->preBillList->clearAll();
+        form->preBillList->clearPreBillsAction->trigger();
         QCOMPARE(form->preBillCount(), 3);
-        form->preBillList->clearAll();
+        form->preBillList->clearPreBillsAction->trigger();
         QCOMPARE(m_prompter->lastText(), u8("确定要清空预开票吗 ？"));
         QCOMPARE(form->preBillCount(), 0);
         QCOMPARE(form->preBillList->rowCount(), 2);
         QCOMPARE(cell(form->preBillList, 1, 0), QString());
-        form->preBillList->deleteSelected(); // nothing left: no question
+        form->preBillList->deletePreBillAction->trigger(); // nothing left: no question
     }
 
     void newBillResetsTheValues() {
@@ -807,8 +813,7 @@ private slots:
     // the same.
     void withoutCurrencyChoiceAmountsAreInYuan() {
         auto form = open();
-        form->currencySelector->setCurrentIndex(2);
-        form->changeCurrency(2);
+        chooseCurrency(*form, 2);
         form->exitButton->click();
         Sql::exec(Database::get(Db::Define),
                   u8("UPDATE %1 SET \"币种选择\" = 0").arg(Sql::q(BillStore::workingPageTable())));

@@ -238,7 +238,7 @@ void TestAdjPosition::exitLeavesTheBillAsItWas() {
     QTest::keyClick(form.pageTextEditor, Qt::Key_Return);
     doubleClick(form.itemGrid, PrintedRow);
     QVERIFY(!form.billTemplate().items[0].printed);
-    form.exitButton->click();
+    QTest::mouseClick(form.exitButton, Qt::LeftButton);
     QVERIFY(!form.isVisible());
     QCOMPARE(m_prompter->asked.size(), 0);
     QCOMPARE(rows(m_bill.typeTable), page);
@@ -271,7 +271,7 @@ void TestAdjPosition::saveWritesOnlyTheNineParameters() {
     doubleClick(form.pageGrid, DirectionRow);
     choose(form.pageChoiceEditor, u8("纵向打印"));
     doubleClick(form.pageGrid, BackgroundRow);
-    QVERIFY(form.save());
+    QTest::mouseClick(form.saveButton, Qt::LeftButton);
     QVERIFY(!form.modified());
 
     QSqlDatabase db = Database::get(Db::Bill);
@@ -312,7 +312,8 @@ void TestAdjPosition::shrinkingIsKeptInTheFontText() {
     QVERIFY(form.shrinkBox->isChecked());
     QCOMPARE(form.itemGrid->value(FontRow), u8("宋体-9-超出缩小"));
     QVERIFY(form.modified());
-    QVERIFY(form.save());
+    QTest::mouseClick(form.saveButton, Qt::LeftButton);
+    QVERIFY(!form.modified());
 
     QSqlQuery q =
         Sql::exec(Database::get(Db::Bill),
@@ -345,8 +346,9 @@ void TestAdjPosition::marginMustBeANumber() {
     const auto page = rows(m_bill.typeTable);
     typeInto(form.pageGrid, TopMarginRow, margin);
     QTest::keyClick(form.pageTextEditor, Qt::Key_Return);
-    QVERIFY(!form.save());
-    form.testPrintButton->click();
+    QTest::mouseClick(form.saveButton, Qt::LeftButton);
+    QVERIFY(form.modified());
+    QTest::mouseClick(form.testPrintButton, Qt::LeftButton);
     QCOMPARE(m_prompter->texts(QStringLiteral("warning")),
              QStringList(2, u8("票据顶空必须是整数，请重新输入 ！")));
     QVERIFY(form.isVisible());
@@ -363,11 +365,11 @@ void TestAdjPosition::testPrintUsesUnsavedMargins() {
     auto* pdf = new PdfPrinting(dir.path(), 600);
     Printing::install(std::unique_ptr<Printing>(pdf));
     TAdjPositionForm& form = open({{u8("用途"), 0}});
-    form.testPrintButton->click();
+    QTest::mouseClick(form.testPrintButton, Qt::LeftButton);
     const double before = leftmostWord(pdf->lastFile());
     typeInto(form.pageGrid, LeftMarginRow, u8("254"));
     QTest::keyClick(form.pageTextEditor, Qt::Key_Return);
-    form.testPrintButton->click();
+    QTest::mouseClick(form.testPrintButton, Qt::LeftButton);
     const double after = leftmostWord(pdf->lastFile());
     QVERIFY2(qAbs(after - before - 72.0) < 0.5, qPrintable(QStringLiteral("%1 %2").arg(before).arg(after)));
     QCOMPARE(m_prompter->unexpected, 0);
@@ -378,7 +380,8 @@ void TestAdjPosition::templateWithoutItemsSavesThePageRow() {
     QCOMPARE(form.itemNameList->count(), 0);
     QCOMPARE(form.itemGrid->value(NameRow), QString());
     doubleClick(form.pageGrid, CurrencyRow);
-    QVERIFY(form.save());
+    QTest::mouseClick(form.saveButton, Qt::LeftButton);
+    QVERIFY(!form.modified());
     QSqlQuery p = Sql::exec(Database::get(Db::Bill),
                             QStringLiteral("SELECT \"币种选择\" FROM %1").arg(Sql::q(m_bill.typeTable)));
     QVERIFY(p.next());
@@ -412,9 +415,9 @@ void TestAdjPosition::openedFromTheMainWindow() {
     int shown = 0;
     whenShown<TAdjPositionForm>([&shown](TAdjPositionForm* d) {
         shown = d->itemNameList->count();
-        d->exitButton->click();
+        QTest::mouseClick(d->exitButton, Qt::LeftButton);
     });
-    main.adjustPositionButton->click();
+    QTest::mouseClick(main.adjustPositionButton, Qt::LeftButton);
     QCOMPARE(shown, 1);
 }
 

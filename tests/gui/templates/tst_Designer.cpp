@@ -114,7 +114,7 @@ void TestDesigner::addingItems() {
     auto form = openDesigner();
     QVERIFY(form->windowTitle().endsWith(m_path));
     answerName(u8("金额"));
-    form->addItemButton->click();
+    QTest::mouseClick(form->addItemButton, Qt::LeftButton);
     const BillTemplate& tpl = form->billTemplate();
     QCOMPARE(tpl.count(), 1);
     const TemplateItem& first = tpl.items[0];
@@ -134,7 +134,7 @@ void TestDesigner::addingItems() {
     QVERIFY(form->modified());
 
     answerName(u8("户名"));
-    form->addItemButton->click();
+    QTest::mouseClick(form->addItemButton, Qt::LeftButton);
     QCOMPARE(tpl.count(), 2);
     QCOMPARE(tpl.items[1].left, 10);
     QCOMPARE(tpl.items[1].top, 10);
@@ -146,9 +146,9 @@ void TestDesigner::addingItems() {
     whenShown<TStringInputForm>([](TStringInputForm* d) {
         d->textEdit->setText(u8("金额"));
         answerName(QString());
-        d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
     });
-    form->addItemButton->click();
+    QTest::mouseClick(form->addItemButton, Qt::LeftButton);
     QCOMPARE(m_prompter->texts(QStringLiteral("warning")),
              QStringList{u8("存在相同的子项名称！\r\n请重新输入")});
     QCOMPARE(tpl.count(), 2);
@@ -157,16 +157,16 @@ void TestDesigner::addingItems() {
     whenShown<TStringInputForm>([](TStringInputForm* d) {
         d->textEdit->setText(QStringLiteral("historynumber"));
         answerName(QString());
-        d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
     });
-    form->addItemButton->click();
+    QTest::mouseClick(form->addItemButton, Qt::LeftButton);
     QCOMPARE(m_prompter->texts(QStringLiteral("warning")).size(), 2);
     QVERIFY(m_prompter->texts(QStringLiteral("warning")).last().contains(QStringLiteral("“historynumber”")));
     QCOMPARE(tpl.count(), 2);
 
     // Deleting asks first and selects the item now at the same place or the last one.
     m_prompter->answers = {true};
-    form->deleteItemButton->click();
+    QTest::mouseClick(form->deleteItemButton, Qt::LeftButton);
     QCOMPARE(m_prompter->texts(QStringLiteral("question")), QStringList{u8("确认要删除子项目：户名 吗 ?")});
     QCOMPARE(tpl.names(), QStringList{u8("金额")});
     QCOMPARE(form->selectedIndex(), 0);
@@ -175,7 +175,7 @@ void TestDesigner::addingItems() {
 void TestDesigner::numberCellsAndTheFourDigitLimit() {
     auto form = openDesigner();
     answerName(u8("金额"));
-    form->addItemButton->click();
+    QTest::mouseClick(form->addItemButton, Qt::LeftButton);
     form->parameterTabs->setCurrentIndex(1);
 
     typeInto(form->itemGrid, 3, u8("12345"));
@@ -300,9 +300,9 @@ void TestDesigner::shrinkingTheBillMovesItems() {
 void TestDesigner::savingWritesTablesAndFile() {
     auto form = openDesigner();
     answerName(u8("金额"));
-    form->addItemButton->click();
+    QTest::mouseClick(form->addItemButton, Qt::LeftButton);
     answerName(u8("用途"));
-    form->addItemButton->click();
+    QTest::mouseClick(form->addItemButton, Qt::LeftButton);
     typeInto(form->pageGrid, PageParameters::NameRow, u8("电汇凭证"));
     QTest::keyClick(form->pageTextEditor, Qt::Key_Return);
     doubleClick(form->pageGrid, PageParameters::BackgroundRow);
@@ -312,7 +312,7 @@ void TestDesigner::savingWritesTablesAndFile() {
     const QString shrinking = form->billTemplate().items[1].font;
     QVERIFY2(shrinking.endsWith(u8("-超出缩小")), qPrintable(shrinking));
     QCOMPARE(form->itemGrid->value(5), shrinking);
-    QVERIFY(form->save());
+    QTest::mouseClick(form->saveButton, Qt::LeftButton);
     QVERIFY(!form->modified());
     QVERIFY(BillDefineFile::isIntact(m_path));
     QString error;
@@ -332,7 +332,7 @@ void TestDesigner::savingWritesTablesAndFile() {
     // A margin that is not a number stops the save with a message; nothing is written.
     typeInto(form->pageGrid, PageParameters::TopMarginRow, u8("-"));
     QTest::keyClick(form->pageTextEditor, Qt::Key_Return);
-    QVERIFY(!form->save());
+    QTest::mouseClick(form->saveButton, Qt::LeftButton);
     QCOMPARE(m_prompter->texts(QStringLiteral("error")).size(), 1);
     QVERIFY(form->modified());
 }
@@ -356,10 +356,10 @@ void TestDesigner::closingAsksOnlyAfterChanges() {
     auto form = openDesigner();
     if (change) {
         answerName(u8("金额"));
-        form->addItemButton->click();
+        QTest::mouseClick(form->addItemButton, Qt::LeftButton);
         m_prompter->answers = {answer};
     }
-    form->exitButton->click();
+    QTest::mouseClick(form->exitButton, Qt::LeftButton);
     QVERIFY(!form->isVisible());
     QCOMPARE(m_prompter->texts(QStringLiteral("question")),
              change ? QStringList{u8("已经修改了设置，需要保存吗 ？")} : QStringList());
@@ -424,7 +424,7 @@ void TestDesigner::rubberBandOpensTheGroupDialog() {
         QTest::keyClick(d->textEditor, Qt::Key_Return);
         doubleClick(d->changeGrid, 6);
         choose(d->choiceEditor, u8("左下角"));
-        d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
     });
     band();
     const BillTemplate& tpl = form->billTemplate();
@@ -435,15 +435,17 @@ void TestDesigner::rubberBandOpensTheGroupDialog() {
     QVERIFY(form->modified());
 
     m_prompter->answers = {false};
-    whenShown<TAttrChangForm>(
-        [](TAttrChangForm* d) { d->findChild<QPushButton*>(QStringLiteral("deleteButton"))->click(); });
+    whenShown<TAttrChangForm>([](TAttrChangForm* d) {
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("deleteButton")), Qt::LeftButton);
+    });
     band();
     QCOMPARE(m_prompter->texts(QStringLiteral("question")),
              QStringList{u8("确认要删除选择的所有的子项目吗？")});
     QCOMPARE(tpl.count(), 3);
 
-    whenShown<TAttrChangForm>(
-        [](TAttrChangForm* d) { d->findChild<QPushButton*>(QStringLiteral("copyButton"))->click(); });
+    whenShown<TAttrChangForm>([](TAttrChangForm* d) {
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("copyButton")), Qt::LeftButton);
+    });
     band();
     QCOMPARE(tpl.names(), (QStringList{u8("甲"), u8("乙"), u8("丙"), u8("复件甲"), u8("复件乙")}));
     QCOMPARE(form->itemNameList->count(), 5);
@@ -467,11 +469,11 @@ void TestDesigner::formulaDialogRefusesBadFormulas() {
         d->entrySelector->setCurrentIndex(1);
         emit d->entrySelector->activated(1);
         typeKeys(d->formulaEditor, u8("+1.2.3"));
-        d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
         QCOMPARE(m_prompter->texts(QStringLiteral("warning")), QStringList{u8("算法错误 ！")});
         QVERIFY(d->isVisible());
         d->formulaEditor->setPlainText(u8("+[金额]*2"));
-        d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
     });
     doubleClick(form->itemGrid, 11);
     QCOMPARE(form->billTemplate().items[0].calcMethod, u8("[金额]*2"));
@@ -489,7 +491,7 @@ void TestDesigner::newTemplateDialogRequiresFieldsAndReadsPictureSize() {
     form.show();
     QCOMPARE(form.pageGrid->value(PageParameters::TypeRow), m_store.typeNames().first());
     QCOMPARE(form.pageGrid->value(PageParameters::DirectionRow), u8("横向打印"));
-    form.confirm();
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
     QCOMPARE(m_prompter->texts(QStringLiteral("warning")),
              QStringList{u8("必须设置 票据类型、票据名称、图形文件、票据宽、票据长")});
     QVERIFY(form.isVisible());
@@ -516,7 +518,7 @@ void TestDesigner::newTemplateDialogRequiresFieldsAndReadsPictureSize() {
     pickFromDropDown(form.pageChoiceEditor, u8("经典"));
     QCOMPARE(form.pageGrid->value(kPlacementRow), u8("经典"));
     QCOMPARE(form.placement(), Placement::Exact);
-    form.confirm();
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(form.placement(), Placement::Classic);
     const PageParameters page = readPageRow(Database::get(Db::Define), BillStore::workingPageTable());
@@ -574,7 +576,8 @@ void TestDesigner::placementIsShownDrawnAndSaved() {
     QCOMPARE(moved.box.top, before.top + 17);
     QCOMPARE(moved.width, 503);
     QVERIFY(form->modified());
-    QVERIFY(form->save());
+    QTest::mouseClick(form->saveButton, Qt::LeftButton);
+    QVERIFY(!form->modified());
 
     doubleClick(form->pageGrid, kPlacementRow);
     pickFromDropDown(form->pageChoiceEditor, u8("经典"));
@@ -582,7 +585,8 @@ void TestDesigner::placementIsShownDrawnAndSaved() {
     QCOMPARE(form->billTemplate().items[0].box, previewFrame(form->billTemplate().items[0], dpi));
     QVERIFY(canvas->picture() != exactPicture);
     QVERIFY(form->modified());
-    QVERIFY(form->save());
+    QTest::mouseClick(form->saveButton, Qt::LeftButton);
+    QVERIFY(!form->modified());
     QCOMPARE(form->placement(), Placement::Classic);
     QString error;
     Placement placement = Placement::Exact;
@@ -605,11 +609,12 @@ void TestDesigner::designFromEmptyFileThenReopenAndImport() {
             QCOMPARE(f->canvas->placement(), Placement::Exact);
             QVERIFY(f->canvas->background().pixelColor(5, 5) != QColor(Qt::white));
             answerName(u8("收款人"));
-            f->addItemButton->click();
-            QVERIFY(f->save());
-            f->exitButton->click();
+            QTest::mouseClick(f->addItemButton, Qt::LeftButton);
+            QTest::mouseClick(f->saveButton, Qt::LeftButton);
+            QVERIFY(!f->modified());
+            QTest::mouseClick(f->exitButton, Qt::LeftButton);
         });
-        d->confirm();
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
     });
     designBill(nullptr, m_store);
     QCOMPARE(m_prompter->unexpected, 0);
@@ -631,12 +636,12 @@ void TestDesigner::designFromEmptyFileThenReopenAndImport() {
             QVERIFY(f->canvas->background().pixelColor(5, 5) != QColor(Qt::white));
             auto* pdf = new PdfPrinting(AppPaths::tmpDir(), 300);
             Printing::install(std::unique_ptr<Printing>(pdf));
-            f->testPrintButton->click();
+            QTest::mouseClick(f->testPrintButton, Qt::LeftButton);
             QVERIFY(QFileInfo(pdf->lastFile()).size() > 0);
             QFile::remove(pdf->lastFile());
-            f->exitButton->click();
+            QTest::mouseClick(f->exitButton, Qt::LeftButton);
         });
-        d->confirm();
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
     });
     const QStringList before = QDir(AppPaths::pictureDir()).entryList(QDir::Files);
     designBill(nullptr, m_store);
