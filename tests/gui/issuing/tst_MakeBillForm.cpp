@@ -587,8 +587,8 @@ private slots:
 
         // Arrows wrap around.
         click(*form, "月");
-        form->editors->datePartArrows->downButton()->click();
-        form->editors->datePartArrows->downButton()->click();
+        QTest::mouseClick(form->editors->datePartArrows->downButton(), Qt::LeftButton);
+        QTest::mouseClick(form->editors->datePartArrows->downButton(), Qt::LeftButton);
         QCOMPARE(form->editors->datePartEditor->text(), QStringLiteral("12"));
         QTest::keyClick(form->editors->datePartEditor, Qt::Key_Return);
         QCOMPARE(value(*form, "月"), QStringLiteral("12"));
@@ -623,7 +623,7 @@ private slots:
             QVERIFY(dlg);
             QCOMPARE(dlg->hourEditor->text(), QStringLiteral("14"));
             dlg->hourArrows->setPosition(9);
-            dlg->okButton->click();
+            QTest::mouseClick(dlg->okButton, Qt::LeftButton);
         });
         click(*form, "时间");
         QCOMPARE(value(*form, "时间"), QStringLiteral("01300905"));
@@ -684,7 +684,7 @@ private slots:
         QCOMPARE(form->editedItem(), at(*form, "用途"));
         m_lookups->answers[QStringLiteral("PickPurpose")] = {
             1, {u8("货款"), u8("HK")}, {u8("用途"), u8("识别码")}};
-        form->editors->lookupButton->click();
+        QTest::mouseClick(form->editors->lookupButton, Qt::LeftButton);
         QCOMPARE(value(*form, "用途"), u8("货款"));
         QCOMPARE(form->editedItem(), -1);
 
@@ -744,7 +744,7 @@ private slots:
             if (i == 3)
                 chooseCurrency(*form, 1);
             enter(*form, "金额", QString::number(i * 10), form->editors->amountEditor);
-            form->preBillButton->click();
+            QTest::mouseClick(form->preBillButton, Qt::LeftButton);
         }
         QCOMPARE(form->preBillCount(), 3);
         QCOMPARE(form->nextPreBillNumber(), QStringLiteral("4"));
@@ -779,11 +779,11 @@ private slots:
         QCOMPARE(form->nextPreBillNumber(), QStringLiteral("3"));
 
         // Saving right after selecting adds a new one; the selected one stays.
-        form->preBillButton->click();
+        QTest::mouseClick(form->preBillButton, Qt::LeftButton);
         QCOMPARE(form->preBillCount(), 3);
 
         // Kept between openings, with the currency chosen last.
-        form->exitButton->click();
+        QTest::mouseClick(form->exitButton, Qt::LeftButton);
         QVERIFY(!form->isVisible());
         form->show();
         QCOMPARE(form->preBillCount(), 3);
@@ -804,7 +804,7 @@ private slots:
         auto form = open();
         enter(*form, "金额", QStringLiteral("5"), form->editors->amountEditor);
         enter(*form, "月", QStringLiteral("7"), form->editors->datePartEditor);
-        form->newBillButton->click();
+        QTest::mouseClick(form->newBillButton, Qt::LeftButton);
         QCOMPARE(value(*form, "金额"), QString());
         QCOMPARE(value(*form, "月"), QStringLiteral("01"));
     }
@@ -814,7 +814,7 @@ private slots:
     void withoutCurrencyChoiceAmountsAreInYuan() {
         auto form = open();
         chooseCurrency(*form, 2);
-        form->exitButton->click();
+        QTest::mouseClick(form->exitButton, Qt::LeftButton);
         Sql::exec(Database::get(Db::Define),
                   u8("UPDATE %1 SET \"币种选择\" = 0").arg(Sql::q(BillStore::workingPageTable())));
         form->show();
@@ -822,7 +822,7 @@ private slots:
         QVERIFY(!form->currencyLabel->isVisible());
         QCOMPARE(form->currency(), 0);
         enter(*form, "金额", QStringLiteral("12"), form->editors->amountEditor);
-        form->preBillButton->click();
+        QTest::mouseClick(form->preBillButton, Qt::LeftButton);
         QCOMPARE(cell(form->preBillList, 1, 1), u8("￥12.00"));
     }
 
@@ -833,7 +833,7 @@ private slots:
         enter(*form, "金额", QStringLiteral("1234.5"), form->editors->amountEditor);
         click(*form, "编号");
         type(form->editors->memoEditor, QStringLiteral("0005"));
-        form->printButton->click(); // stores the open editor first
+        QTest::mouseClick(form->printButton, Qt::LeftButton); // stores the open editor first
         QVERIFY(QFile::exists(printing->lastFile()));
         if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
             const QString text = PdfPages::text(printing->lastFile());
@@ -848,7 +848,7 @@ private slots:
         // A failed print records nothing and numbers nothing.
         Printing::install(std::make_unique<FailingPrinting>(m_pdfDir.path()));
         m_prompter->clear();
-        form->printButton->click();
+        QTest::mouseClick(form->printButton, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(QStringLiteral("error")),
                  QStringList{QStringLiteral(
                      "打印机“PDF”拒绝了打印任务：打印机报告错误，票据没有打印，也没有记录。")});
@@ -862,7 +862,7 @@ private slots:
             QStringList printers() override { return {}; }
         };
         Printing::install(std::make_unique<NoPrinters>(m_pdfDir.path()));
-        form->printButton->click();
+        QTest::mouseClick(form->printButton, Qt::LeftButton);
         QCOMPARE(m_prompter->lastText(), u8("未找到可以使用的打印机 ！"));
         QCOMPARE(Sql::rowCount(db, m_entry.historyTable), 1);
     }
@@ -922,7 +922,7 @@ private slots:
             enter(*form, "金额", QStringLiteral("12"), form->editors->amountEditor);
             auto* printing = new PdfPrinting(m_pdfDir.path());
             Printing::install(std::unique_ptr<Printing>(printing));
-            form->printButton->click();
+            QTest::mouseClick(form->printButton, Qt::LeftButton);
             return PdfPages::find(PdfPages::words(printing->lastFile()), QStringLiteral("12.00")).left();
         };
         if (!PdfPages::toolsAvailable())
@@ -948,7 +948,7 @@ private slots:
         QTest::mouseDClick(form->preBillList->viewport(), Qt::LeftButton, {}, row1);
         QVERIFY(!form->preBillList->preBillMenu->isVisible());
         enter(*form, "金额", QStringLiteral("5"), form->editors->amountEditor);
-        form->preBillButton->click();
+        QTest::mouseClick(form->preBillButton, Qt::LeftButton);
         QTest::mouseDClick(form->preBillList->viewport(), Qt::LeftButton, {}, row1);
         QTRY_VERIFY(form->preBillList->preBillMenu->isVisible());
         QCOMPARE(form->preBillList->preBillMenu->actions().first()->text(), u8("选择预开票"));
@@ -966,7 +966,7 @@ private slots:
                 20); // others still drawn
 
         m_prompter->clear();
-        form->printButton->click();
+        QTest::mouseClick(form->printButton, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(QStringLiteral("error")).size(), 1);
         QCOMPARE(Sql::rowCount(Database::get(Db::Bill), m_entry.historyTable), 0);
     }
@@ -984,7 +984,7 @@ private slots:
         const QStringList before = out.entryList({QStringLiteral("*.pdf")}, QDir::Files);
         auto form = open();
         enter(*form, "金额", QStringLiteral("98765.43"), form->editors->amountEditor);
-        form->printButton->click();
+        QTest::mouseClick(form->printButton, Qt::LeftButton);
         QCOMPARE(Sql::rowCount(Database::get(Db::Bill), m_entry.historyTable), 1);
 
         const QString arrived =
@@ -996,7 +996,7 @@ private slots:
         // may run a little longer or shorter at its right end.
         auto* printing = new PdfPrinting(m_pdfDir.path());
         Printing::install(std::unique_ptr<Printing>(printing));
-        form->printButton->click();
+        QTest::mouseClick(form->printButton, Qt::LeftButton);
         const QRect cups = PdfPages::inkBounds(arrived);
         const QRect direct = PdfPages::inkBounds(printing->lastFile());
         QFile::remove(arrived);
@@ -1119,10 +1119,10 @@ private slots:
         QTimer::singleShot(0, [&caption] {
             if (auto* form = qobject_cast<TMakeBillForm*>(QApplication::activeModalWidget())) {
                 caption = form->windowTitle();
-                form->exitButton->click();
+                QTest::mouseClick(form->exitButton, Qt::LeftButton);
             }
         });
-        main.issueButton->click();
+        QTest::mouseClick(main.issueButton, Qt::LeftButton);
         QCOMPARE(caption, u8("支票--转帐支票  开票"));
     }
 };
