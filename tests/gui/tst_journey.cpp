@@ -133,7 +133,7 @@ template <typename T> std::shared_ptr<bool> whenOpen(std::function<void(T*)> act
 void clickButton(QWidget* dialog, const char* name) {
     auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(name));
     QVERIFY(button);
-    button->click();
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 void clickListEntry(QListWidget* list, const QString& text) {
@@ -332,7 +332,7 @@ void TestJourney::designItems(TItemSetForm& f) {
     f.parameterTabs->setCurrentIndex(1);
     for (const Design& d : kDesign) {
         answerName(u8(d.name));
-        f.addItemButton->click();
+        QTest::mouseClick(f.addItemButton, Qt::LeftButton);
         QCOMPARE(f.itemNameList->currentItem()->text(), u8(d.name));
         if (u8(d.type) != u8("文本")) {
             doubleClick(f.itemGrid, TypeRow);
@@ -396,9 +396,9 @@ void TestJourney::designItems(TItemSetForm& f) {
     }
 
     QVERIFY(f.modified());
-    f.saveButton->click();
+    QTest::mouseClick(f.saveButton, Qt::LeftButton);
     QVERIFY(!f.modified());
-    f.exitButton->click();
+    QTest::mouseClick(f.exitButton, Qt::LeftButton);
     QVERIFY(!f.isVisible());
 }
 
@@ -465,11 +465,11 @@ void TestJourney::addTheBusinessUnit() {
         typeKeys(d->cityEdit, u8("南京"));
         typeKeys(d->codeEdit, kUnitCode);
         QVERIFY(d->addButton->isEnabled());
-        d->addButton->click();
+        QTest::mouseClick(d->addButton, Qt::LeftButton);
         QCOMPARE(d->recordList->rowCount(), 1);
         QCOMPARE(d->recordList->item(0, 0)->text(), kUnitName);
         QCOMPARE(d->recordList->item(0, 1)->text(), kAccount);
-        d->exitButton->click();
+        QTest::mouseClick(d->exitButton, Qt::LeftButton);
     });
     m_main->businessUnitsAction->trigger();
     QVERIFY(*units);
@@ -512,12 +512,12 @@ void TestJourney::fillSaveAndPrint() {
         QCOMPARE(f->bill().valueOf(u8("转帐")), u8("√"));
         QCOMPARE(f->bill().valueOf(u8("现金")), QString());
 
-        f->preBillButton->click();
+        QTest::mouseClick(f->preBillButton, Qt::LeftButton);
         QCOMPARE(f->preBillCount(), 1);
         QCOMPARE(f->preBillList->item(1, column(f->preBillList, u8("收款人")))->text(), kUnitName);
         QCOMPARE(f->preBillList->item(1, column(f->preBillList, u8("金额")))->text(), u8("￥12,345.60"));
 
-        f->printButton->click();
+        QTest::mouseClick(f->printButton, Qt::LeftButton);
         ++m_prints;
         m_firstPrint = m_pdf->lastFile();
         QVERIFY(QFile::exists(m_firstPrint));
@@ -525,9 +525,9 @@ void TestJourney::fillSaveAndPrint() {
         // The printed number is used up; the values stay for another copy.
         QCOMPARE(f->bill().valueOf(u8("号码")), u8("00000124"));
         QCOMPARE(f->bill().valueOf(u8("金额")), u8("12345.6"));
-        f->exitButton->click();
+        QTest::mouseClick(f->exitButton, Qt::LeftButton);
     });
-    m_main->issueButton->click();
+    QTest::mouseClick(m_main->issueButton, Qt::LeftButton);
     QVERIFY(*filling);
 
     if (!PdfPages::toolsAvailable())
@@ -585,13 +585,13 @@ void TestJourney::printThePreBillThroughCups() {
         QCOMPARE(f->bill().valueOf(u8("转帐")), u8("√"));
         // The number is the next one, not the one of the day the pre-bill was kept.
         QCOMPARE(f->bill().valueOf(u8("号码")), u8("00000124"));
-        f->printButton->click();
+        QTest::mouseClick(f->printButton, Qt::LeftButton);
         ++m_prints;
         QCOMPARE(Sql::rowCount(Database::get(Db::Bill), b.historyTable), 2);
         QCOMPARE(f->bill().valueOf(u8("号码")), u8("00000125"));
-        f->exitButton->click();
+        QTest::mouseClick(f->exitButton, Qt::LeftButton);
     });
-    m_main->issueButton->click();
+    QTest::mouseClick(m_main->issueButton, Qt::LeftButton);
     QVERIFY(*filling);
 
     const QString arrived = PdfPages::awaitCupsPdf(out, before, u8("打印票据：支票/") + kBillName, 60000);
@@ -622,7 +622,7 @@ void TestJourney::listAndExportTheHistory() {
         QCOMPARE(d->typeSelector->currentText(), u8("支票"));
         QCOMPARE(d->billSelector->currentText(), kBillName);
         QCOMPARE(d->toDateEdit->displayText(), u8("2015年03月09日"));
-        d->listButton->click();
+        QTest::mouseClick(d->listButton, Qt::LeftButton);
         QCOMPARE(d->printCountEdit->text(), QString::number(m_prints));
         const HistoryListModel* m = d->listModel();
         const int amount = column(m, u8("金额"));
@@ -636,10 +636,10 @@ void TestJourney::listAndExportTheHistory() {
         QCOMPARE(m->text(m_prints, 0), u8("合计"));
         QCOMPARE(m->text(m_prints, amount), m_prints == 2 ? u8("￥24,691.20") : u8("￥12,345.60"));
 
-        d->exportButton->click();
+        QTest::mouseClick(d->exportButton, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(QStringLiteral("notice")),
                  QStringList{u8("Excel文件已保存为 ") + sheet + u8("x")});
-        d->exitButton->click();
+        QTest::mouseClick(d->exitButton, Qt::LeftButton);
     });
     QTest::mouseClick(m_main->queryButton, Qt::LeftButton);
     QVERIFY(*query);
@@ -661,9 +661,9 @@ void TestJourney::adjustAPosition() {
         QCOMPARE(d->itemGrid->value(LeftRow), u8("1500"));
         commit(d->itemGrid, d->itemTextEditor, LeftRow, 1600);
         QVERIFY(d->modified());
-        d->saveButton->click();
+        QTest::mouseClick(d->saveButton, Qt::LeftButton);
         QVERIFY(!d->modified());
-        d->exitButton->click();
+        QTest::mouseClick(d->exitButton, Qt::LeftButton);
     });
     QTest::mouseClick(m_main->adjustPositionButton, Qt::LeftButton);
     QVERIFY(*adjusting);
@@ -712,11 +712,11 @@ void TestJourney::backUpClearAndRestore() {
         enterValue(*f, u8("收款人"), f->editors->memoEditor, kUnitCode);
         QCOMPARE(f->bill().valueOf(u8("帐号")), kAccount);
         enterValue(*f, u8("金额"), f->editors->amountEditor, u8("100"));
-        f->printButton->click();
+        QTest::mouseClick(f->printButton, Qt::LeftButton);
         ++m_prints;
-        f->exitButton->click();
+        QTest::mouseClick(f->exitButton, Qt::LeftButton);
     });
-    m_main->issueButton->click();
+    QTest::mouseClick(m_main->issueButton, Qt::LeftButton);
     QVERIFY(*filling);
     QCOMPARE(Sql::rowCount(db, after.historyTable), m_prints);
     if (!PdfPages::toolsAvailable())

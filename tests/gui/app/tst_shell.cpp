@@ -147,7 +147,7 @@ private slots:
             QVERIFY(d->makeDefaultCheck->isChecked());
             QCOMPARE(d->printerSelector->currentIndex(), 0);
             d->printerSelector->setCurrentText(QStringLiteral("BillPDF"));
-            d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
         });
         form.choosePrinterAction->trigger();
         QCOMPARE(Settings::printer(), QStringLiteral("BillPDF"));
@@ -156,7 +156,7 @@ private slots:
         Settings::setValue(QStringLiteral("Printer"), QStringLiteral("旧打印机"));
         whenShown<TSltPrinterForm>([](TSltPrinterForm* d) {
             d->makeDefaultCheck->setChecked(false);
-            d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
         });
         form.choosePrinterAction->trigger();
         QCOMPARE(Settings::printer(), QStringLiteral("旧打印机"));

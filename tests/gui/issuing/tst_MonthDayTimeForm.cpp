@@ -36,21 +36,21 @@ private slots:
             QCOMPARE(dlg->dayEditor->text(), QStringLiteral("8"));
             QCOMPARE(dlg->hourEditor->text(), QStringLiteral("14"));
             QCOMPARE(dlg->minuteEditor->text(), QStringLiteral("5"));
-            dlg->okButton->click();
+            QTest::mouseClick(dlg->okButton, Qt::LeftButton);
         });
         QCOMPARE(form.edit(QStringLiteral("03081405")), std::optional<QString>(QStringLiteral("03081405")));
 
         whenShown([](TMonthDayTimeForm* dlg) {
             retype(dlg->monthEditor, QStringLiteral("12"));
             retype(dlg->hourEditor, QStringLiteral("9"));
-            dlg->minuteArrows->upButton()->click(); // 5 -> 6
-            dlg->okButton->click();
+            QTest::mouseClick(dlg->minuteArrows->upButton(), Qt::LeftButton); // 5 -> 6
+            QTest::mouseClick(dlg->okButton, Qt::LeftButton);
         });
         QCOMPARE(form.edit(QStringLiteral("03081405")), std::optional<QString>(QStringLiteral("12080906")));
 
         whenShown([](TMonthDayTimeForm* dlg) {
             retype(dlg->monthEditor, QStringLiteral("7"));
-            dlg->cancelButton->click();
+            QTest::mouseClick(dlg->cancelButton, Qt::LeftButton);
         });
         QCOMPARE(form.edit(QStringLiteral("03081405")), std::nullopt);
     }

@@ -45,7 +45,9 @@ void answerPrinterDialog(int index, bool confirm) {
             return;
         ++dialogsShown;
         dlg->printerSelector->setCurrentIndex(index);
-        dlg->findChild<QPushButton*>(QString::fromLatin1(confirm ? "okButton" : "cancelButton"))->click();
+        QTest::mouseClick(
+            dlg->findChild<QPushButton*>(QString::fromLatin1(confirm ? "okButton" : "cancelButton")),
+            Qt::LeftButton);
     });
 }
 

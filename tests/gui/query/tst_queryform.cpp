@@ -71,7 +71,7 @@ private slots:
         form.typeSelector->setCurrentIndex(2);
         QCOMPARE(form.billSelector->count(), 0);
         QVERIFY(form.historyTable().isEmpty());
-        form.listButton->click();
+        QTest::mouseClick(form.listButton, Qt::LeftButton);
         QCOMPARE(form.listModel()->rowCount(), 0);
     }
 
@@ -112,7 +112,7 @@ private slots:
         TQueryForm form(*m_store);
         form.show();
         chooseBill(form, "20150201", "20150228");
-        form.listButton->click();
+        QTest::mouseClick(form.listButton, Qt::LeftButton);
         QCOMPARE(form.printCountEdit->text(), QStringLiteral("3"));
         const HistoryListModel* m = form.listModel();
         QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("序号"));
@@ -166,14 +166,14 @@ private slots:
         TQueryForm form(*m_store);
         form.show();
         chooseBill(form, "20150201", "20150228");
-        form.listButton->click();
+        QTest::mouseClick(form.listButton, Qt::LeftButton);
         QCOMPARE(m_prompter->texts("error").size(), 1);
         QVERIFY(m_prompter->texts("error").constFirst().contains(QStringLiteral("1.5")));
         QCOMPARE(form.listModel()->rowCount(), 2); // the rows up to it, without totals
         QVERIFY(form.printCountEdit->text().isEmpty());
         // Nothing counts as listed: delete and export ask nothing.
-        form.deleteButton->click();
-        form.exportButton->click();
+        QTest::mouseClick(form.deleteButton, Qt::LeftButton);
+        QTest::mouseClick(form.exportButton, Qt::LeftButton);
         QCOMPARE(m_prompter->asked.size(), 1);
     }
 
@@ -183,8 +183,8 @@ private slots:
         TQueryForm form(*m_store);
         form.show();
         chooseBill(form, "20150201", "20150228");
-        form.listButton->click();
-        form.exportButton->click();
+        QTest::mouseClick(form.listButton, Qt::LeftButton);
+        QTest::mouseClick(form.exportButton, Qt::LeftButton);
         QCOMPARE(m_prompter->texts("save"), QStringList{"导出查询到Excel文件"});
         QCOMPARE(m_prompter->texts("notice"), QStringList{"Excel文件已保存为 " + chosen + "x"});
         QVERIFY(!QFile::exists(chosen));
@@ -198,19 +198,19 @@ private slots:
         TQueryForm form(*m_store);
         form.show();
         chooseBill(form, "20150201", "20150206");
-        form.listButton->click();
+        QTest::mouseClick(form.listButton, Qt::LeftButton);
         QCOMPARE(form.listedCount(), 2);
         m_prompter->answers << false << true;
-        form.deleteButton->click();
+        QTest::mouseClick(form.deleteButton, Qt::LeftButton);
         QCOMPARE(form.listedCount(), 2);
-        form.deleteButton->click();
+        QTest::mouseClick(form.deleteButton, Qt::LeftButton);
         QCOMPARE(m_prompter->texts("question"),
                  (QStringList{"确定要删除目前的所有记录吗 ？", "确定要删除目前的所有记录吗 ？"}));
         QCOMPARE(form.listModel()->rowCount(), 0);
         QVERIFY(form.printCountEdit->text().isEmpty());
         QCOMPARE(Sql::rowCount(Database::get(Db::Bill), m_bill.historyTable), 2);
         setDates(form, "20000101", "20991231");
-        form.listButton->click();
+        QTest::mouseClick(form.listButton, Qt::LeftButton);
         QCOMPARE(form.listing().numbers, (QList<qint64>{1, 4}));
     }
 
@@ -218,7 +218,7 @@ private slots:
         TQueryForm form(*m_store);
         form.show();
         chooseBill(form, "20150201", "20150228");
-        form.listButton->click();
+        QTest::mouseClick(form.listButton, Qt::LeftButton);
         const HistoryListModel* m = form.listModel();
         QCOMPARE(m->text(3, 2), QStringLiteral("￥350.50"));
 
@@ -276,7 +276,7 @@ private slots:
         form.resize(700, 260);
         form.show();
         chooseBill(form, "20150201", "20150228");
-        form.listButton->click();
+        QTest::mouseClick(form.listButton, Qt::LeftButton);
         const QRect row = form.historyList->visualRect(form.listModel()->index(0, 1));
         QTest::mouseClick(form.historyList->viewport(), Qt::LeftButton, {}, row.center());
         QSize picture;

@@ -110,7 +110,7 @@ private slots:
                 return;
             QWidget* first = d->focusWidget();
             QTest::keyClick(first, Qt::Key_A);
-            d->okButton->click();
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
         QVERIFY(form.QuickAddBusinessUnit(QStringLiteral("ZZ"), values));
         QCOMPARE(values.first(), QStringLiteral("ZZa"));
@@ -132,7 +132,7 @@ private slots:
                 .append(Schema::purposeColumns(), {QString::fromUtf8(p), "x"});
         TBussSelectForm form;
         QStringList values, names;
-        auto w = watch([](TBussSelectForm* f) { f->okButton->click(); });
+        auto w = watch([](TBussSelectForm* f) { QTest::mouseClick(f->okButton, Qt::LeftButton); });
         QCOMPARE(form.SelectPurpose(QString(), values, names), 1);
         QCOMPARE(w->rows, (QStringList{"货款", "运费"}));
         QCOMPARE(values.first(), QStringLiteral("货款"));

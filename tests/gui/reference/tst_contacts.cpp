@@ -132,7 +132,7 @@ private slots:
         form.genderSelector->setCurrentIndex(gender);
         form.ethnicSelector->setCurrentIndex(ethnic);
         if (found.isEmpty()) {
-            QCOMPARE(dialogsOpenedBy([&form] { form.queryButton->click(); }), 0);
+            QCOMPARE(dialogsOpenedBy([&form] { QTest::mouseClick(form.queryButton, Qt::LeftButton); }), 0);
             return;
         }
         QStringList listed;
@@ -141,7 +141,7 @@ private slots:
             for (int r = 0; r < info->recordList->rowCount(); ++r)
                 listed << info->recordList->item(r, 0)->text();
         });
-        form.queryButton->click();
+        QTest::mouseClick(form.queryButton, Qt::LeftButton);
         QCOMPARE(listed, found);
     }
 
@@ -152,7 +152,7 @@ private slots:
         form.ethnicSelector->setCurrentText(QStringLiteral("回族"));
         form.codeEdit->setText(QStringLiteral("ZS")); // "zs" in another case
         m_prompter->answers = {false};
-        form.addButton->click();
+        QTest::mouseClick(form.addButton, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(QStringLiteral("question")).size(), 1);
         QCOMPARE(form.recordList->rowCount(), 6);
         QCOMPARE(form.recordList->item(5, 3)->text(), QStringLiteral("回族"));
@@ -160,14 +160,14 @@ private slots:
 
         clickRow(form.recordList, 5);
         form.ageEdit->setText(QStringLiteral("40"));
-        form.modifyButton->click(); // its own code: no question
+        QTest::mouseClick(form.modifyButton, Qt::LeftButton); // its own code: no question
         QCOMPARE(m_prompter->texts(QStringLiteral("question")).size(), 1);
         QCOMPARE(ReferenceTable(kContacts).records({QStringLiteral("年龄")}).last().values,
                  QStringList{QStringLiteral("40")});
         QCOMPARE(form.recordList->item(5, 2)->text(), QStringLiteral("40"));
 
         clickRow(form.recordList, 0);
-        form.deleteButton->click();
+        QTest::mouseClick(form.deleteButton, Qt::LeftButton);
         QCOMPARE(ReferenceTable(kContacts).count(), 5);
         QCOMPARE(form.recordList->item(0, 0)->text(), QStringLiteral("张四"));
         for (QPushButton* b : {form.addButton, form.deleteButton, form.modifyButton, form.selectButton})
@@ -180,7 +180,7 @@ private slots:
         whenModal<TLinkManForm>([](TLinkManForm* f) {
             clickRow(f->recordList, 1);
             QVERIFY(f->selectButton->isEnabled());
-            f->selectButton->click();
+            QTest::mouseClick(f->selectButton, Qt::LeftButton);
         });
         QCOMPARE(form.PickContact(values, names), 1);
         QCOMPARE(names, Schema::contactColumns());
@@ -195,7 +195,7 @@ private slots:
         whenModal<TAddLinkManForm>([](TAddLinkManForm* d) {
             QVERIFY(!d->okButton->isEnabled());
             d->recordFields->lineEdit(QStringLiteral("codeEdit"))->setText(QStringLiteral("lq"));
-            d->okButton->click();
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
         QVERIFY(dialog.QuickAddContact(QStringLiteral("刘七"), values));
         QCOMPARE(values.size(), 20);
@@ -210,9 +210,9 @@ private slots:
         m_prompter->answers = {true};
         whenModal<TAddLinkManForm>([](TAddLinkManForm* d) {
             d->recordFields->lineEdit(QStringLiteral("codeEdit"))->setText(QStringLiteral("LQ"));
-            d->okButton->click();
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
             QVERIFY(d->isVisible());
-            d->cancelButton->click();
+            QTest::mouseClick(d->cancelButton, Qt::LeftButton);
         });
         QStringList untouched{QStringLiteral("x")};
         QVERIFY(!dialog.QuickAddContact(QStringLiteral("刘八"), untouched));
@@ -226,7 +226,7 @@ private slots:
         whenModal<TAddBussAccountForm>([](TAddBussAccountForm* d) {
             d->recordFields->lineEdit(QStringLiteral("accountNumberEdit"))->setText(QStringLiteral("6222"));
             d->recordFields->lineEdit(QStringLiteral("codeEdit"))->setText(QStringLiteral("nj"));
-            d->okButton->click();
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
         QVERIFY(dialog.QuickAddBusinessUnit(QStringLiteral("南京厂"), values));
         QCOMPARE(values.mid(0, 6),

@@ -129,7 +129,7 @@ private slots:
             e->clear();
         QVERIFY(!form.addButton->isEnabled());
         QVERIFY(form.modifyButton->isEnabled());
-        form.modifyButton->click();
+        QTest::mouseClick(form.modifyButton, Qt::LeftButton);
         QCOMPARE(stored(kUnits, Schema::businessUnitColumns()),
                  QList<QStringList>{QStringList(6, QString())});
 
@@ -155,7 +155,7 @@ private slots:
         form.unitNameEdit->setText(QStringLiteral("乙"));
         form.codeEdit->setText(QStringLiteral("AB"));
         m_prompter->answers = {answer};
-        form.addButton->click();
+        QTest::mouseClick(form.addButton, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(QStringLiteral("question")), QStringList{kDuplicate});
         QCOMPARE(ReferenceTable(kUnits).count(), records);
         QCOMPARE(form.recordList->rowCount(), records);
@@ -187,7 +187,7 @@ private slots:
         form.unitNameEdit->setText(QStringLiteral("乙二"));
         form.codeEdit->setText(code);
         m_prompter->answers = {true}; // Yes abandons the change
-        form.modifyButton->click();
+        QTest::mouseClick(form.modifyButton, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(QStringLiteral("question")).size(), questions);
         const QString name = questions ? QStringLiteral("乙") : QStringLiteral("乙二");
         QCOMPARE(stored(kUnits, {QStringLiteral("单位名称")}).last(), QStringList{name});
@@ -200,7 +200,7 @@ private slots:
         TBussAccountForm form;
         form.show();
         clickRow(form.recordList, 0);
-        form.deleteButton->click();
+        QTest::mouseClick(form.deleteButton, Qt::LeftButton);
         QCOMPARE(ReferenceTable(kUnits).count(), 0);
         QCOMPARE(form.recordList->rowCount(), 1);
         QCOMPARE(column(form.recordList, 0), QStringList{QString()});
@@ -214,7 +214,7 @@ private slots:
         TBussAccountForm form;
         form.show();
         clickRow(form.recordList, 1);
-        form.deleteButton->click();
+        QTest::mouseClick(form.deleteButton, Qt::LeftButton);
         QCOMPARE(column(form.recordList, 0), (QStringList{"甲", "丙"}));
         QCOMPARE(stored(kUnits, {QStringLiteral("单位名称")}), (QList<QStringList>{{"甲"}, {"丙"}}));
     }
@@ -228,7 +228,7 @@ private slots:
         clickRow(form.recordList, 1);
         Sql::exec(Database::get(Db::Bill),
                   QStringLiteral("DELETE FROM \"业务单位\" WHERE \"单位名称\"='甲'"));
-        form.deleteButton->click();
+        QTest::mouseClick(form.deleteButton, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(QStringLiteral("error")).size(), 1);
         QCOMPARE(stored(kUnits, {QStringLiteral("单位名称")}), (QList<QStringList>{{"乙"}, {"丙"}}));
         QCOMPARE(column(form.recordList, 0), (QStringList{"乙", "丙"}));
@@ -240,7 +240,8 @@ private slots:
         TBussAccountForm form;
         QStringList values(20, QStringLiteral("?")), names{QStringLiteral("old")};
 
-        whenModal<TBussAccountForm>([](TBussAccountForm* f) { f->exitButton->click(); });
+        whenModal<TBussAccountForm>(
+            [](TBussAccountForm* f) { QTest::mouseClick(f->exitButton, Qt::LeftButton); });
         QCOMPARE(form.PickBusinessUnit(values, names), 0);
         QCOMPARE(names, QStringList{QStringLiteral("old")});
         QVERIFY(!form.selectMode());
@@ -248,7 +249,7 @@ private slots:
         whenModal<TBussAccountForm>([](TBussAccountForm* f) {
             clickRow(f->recordList, 1);
             QVERIFY(f->selectButton->isEnabled());
-            f->selectButton->click();
+            QTest::mouseClick(f->selectButton, Qt::LeftButton);
         });
         QCOMPARE(form.PickBusinessUnit(values, names), 1);
         QCOMPARE(names, Schema::businessUnitColumns());
@@ -262,15 +263,15 @@ private slots:
         TBussAccountForm form;
         form.show();
         // Nothing typed and no row picked: no query.
-        QCOMPARE(dialogsOpenedBy([&form] { form.queryButton->click(); }), 0);
+        QCOMPARE(dialogsOpenedBy([&form] { QTest::mouseClick(form.queryButton, Qt::LeftButton); }), 0);
         form.unitNameEdit->setText(QStringLiteral("机械"));
         QStringList names;
         whenModal<TInfoShowForm>([&names](TInfoShowForm* info) {
             names = column(info->recordList, 0);
             QCOMPARE(info->recordList->columnCount(), 6);
-            info->exitButton->click();
+            QTest::mouseClick(info->exitButton, Qt::LeftButton);
         });
-        form.queryButton->click();
+        QTest::mouseClick(form.queryButton, Qt::LeftButton);
         QCOMPARE(names, (QStringList{"南京机械厂", ""}));
     }
 
@@ -291,13 +292,13 @@ private slots:
             info->reject();
         });
         form.purposeEditor->setPlainText(QStringLiteral("款\n第二"));
-        form.queryButton->click();
+        QTest::mouseClick(form.queryButton, Qt::LeftButton);
         QCOMPARE(found, QStringList{QStringLiteral("货款\n第二行")});
 
         form.purposeEditor->setPlainText(QStringLiteral("货款"));
         form.codeEdit->setText(QStringLiteral("HK"));
         m_prompter->answers = {false};
-        form.modifyButton->click(); // another record has no "HK": no question
+        QTest::mouseClick(form.modifyButton, Qt::LeftButton); // another record has no "HK": no question
         QVERIFY(m_prompter->asked.isEmpty());
         QVERIFY(form.selectButton->isEnabled()); // "选 择" after a purpose change
         QCOMPARE(stored(kPurposes, Schema::purposeColumns()).first(), (QStringList{"货款", "HK"}));
@@ -307,7 +308,7 @@ private slots:
         QStringList values, names;
         whenModal<TPurposeForm>([](TPurposeForm* f) {
             clickRow(f->recordList, 1);
-            f->selectButton->click();
+            QTest::mouseClick(f->selectButton, Qt::LeftButton);
         });
         QCOMPARE(form.PickPurpose(QString(), values, names), 1);
         QCOMPARE(names, (QStringList{"用途", "识别码"}));
@@ -321,14 +322,14 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             form.accountNameEdit->setText(QStringLiteral("本公司"));
             form.addressEdit->setText(QStringLiteral("中山路1号"));
-            form.addButton->click();
+            QTest::mouseClick(form.addButton, Qt::LeftButton);
         }
         QCOMPARE(form.recordList->rowCount(), 2);
         QCOMPARE(form.recordList->horizontalHeaderItem(6)->text(), QStringLiteral("银行地址(详细地址)"));
         clickRow(form.recordList, 1);
         QCOMPARE(form.addressEdit->text(), QStringLiteral("中山路1号"));
         form.accountNumberEdit->setText(QStringLiteral("9558"));
-        form.modifyButton->click();
+        QTest::mouseClick(form.modifyButton, Qt::LeftButton);
         QCOMPARE(stored(QStringLiteral("本单位帐户"), Schema::ownAccountColumns()).last(),
                  (QStringList{"本公司", "9558", "", "", "", "", "中山路1号"}));
         QVERIFY(m_prompter->asked.isEmpty());

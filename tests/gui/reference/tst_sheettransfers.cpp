@@ -97,7 +97,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(busy->ProgressLabel->text().endsWith(QStringLiteral(" / 1048575")),
                                      20000);
             progress = busy->ProgressLabel->text();
-            busy->cancelButton->click();
+            QTest::mouseClick(busy->cancelButton, Qt::LeftButton);
         });
         QVERIFY(!SheetTransfers::importBusinessUnits(nullptr));
         QVERIFY2(!progress.isEmpty(), "the busy window showed no progress");
@@ -136,8 +136,8 @@ private slots:
         TBussAccountForm units;
         units.show();
         m_prompter->files << path << path;
-        units.exportButton->click(); // "导出记录"
-        units.importButton->click(); // "导入记录": the grid lists the second copy
+        QTest::mouseClick(units.exportButton, Qt::LeftButton); // "导出记录"
+        QTest::mouseClick(units.importButton, Qt::LeftButton); // "导入记录": the grid lists the second copy
         QCOMPARE(units.exportButton->text(), QStringLiteral("导出记录"));
         QCOMPARE(units.importButton->text(), QStringLiteral("导入记录"));
         QCOMPARE(unitCount(), 2);
@@ -147,7 +147,7 @@ private slots:
         TLinkManForm contacts;
         contacts.show();
         m_prompter->files << "";
-        contacts.importButton->click();
+        QTest::mouseClick(contacts.importButton, Qt::LeftButton);
         QCOMPARE(m_prompter->texts("open").constLast(), QStringLiteral("导入联系人Excel文件"));
     }
 
