@@ -11,7 +11,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall "$deb"
 
 echo "== contents"
 dpkg -L tarvel | sort
-for f in /usr/bin/tarvel \
+for f in /usr/bin/tarvel /usr/lib/tarvel/tarvel-formscan.so \
          "/usr/share/tarvel/Tarvel智能票据打印-帮助.html" \
          "/usr/share/tarvel/示例支票.BDF" \
          /usr/share/applications/tarvel.desktop \
@@ -58,6 +58,13 @@ for t in 贰零贰陆 壹拾贰 '1,234.56' 壹仟贰佰叁拾肆元伍; do
   grep -qF "$t" <<<"$pdf_text" || fail "the printed sample lacks $t"
 done
 [ "$(pdfinfo "$cli_home/sample.pdf" | awk '/^Pages:/ {print $2}')" = 1 ] || fail "the sample PDF is not one page"
+
+echo "== command line of the installed program: the scan-reading module loads"
+# A missing scan is named by the module itself; an unloadable module names the module instead.
+scan_out=$(QT_QPA_PLATFORM=offscreen /usr/bin/tarvel --home "$cli_home" propose-template \
+  "$cli_home/无此扫描件.png" --out "$cli_home/proposal.BDF" 2>&1 || true)
+echo "$scan_out"
+grep -qF '找不到图像文件' <<<"$scan_out" || fail "the scan-reading module did not answer: $scan_out"
 rm -rf "$cli_home"
 
 echo "== first start of the installed program"

@@ -168,8 +168,9 @@ bool drawsPages(int argc, char* argv[]) {
     const int i = firstAfterWindowOptions(argc, argv);
     if (i >= argc)
         return true;
-    static const char* const kWithoutPages[] = {"bills",  "history", "void",     "reconcile", "audit",
-                                                "backup", "units",   "contacts", "store"};
+    // Asking for the version or for help draws nothing either, whichever command it names.
+    static const char* const kWithoutPages[] = {"bills", "history",  "void",  "reconcile", "audit",  "backup",
+                                                "units", "contacts", "store", "--version", "--help", "-h"};
     for (const char* command : kWithoutPages)
         if (qstrcmp(argv[i], command) == 0)
             return false;

@@ -6,7 +6,7 @@
 #include "store/Database.h"
 #include "store/Sql.h"
 #include "templates/BillDefineFile.h"
-#include "templates/FormScan.h"
+#include "templates/FormScanModule.h"
 #include "templates/ItemType.h"
 #include "templates/TemplateStore.h"
 
@@ -80,7 +80,7 @@ int proposeTemplate(const QStringList& args) {
     const QString scanPath = a.positional.constFirst();
     FormScanResult result;
     try {
-        result = FormScan::scanFile(scanPath, options);
+        result = FormScanModule::scanFile(scanPath, options);
     } catch (const FormScanError& e) {
         throw CommandError::failure(e.message() + QStringLiteral("：") + scanPath);
     }

@@ -1,5 +1,6 @@
 #include "templates/FormScan.h"
 
+#include "templates/FormScanModule.h"
 #include "templates/RenderEngine.h"
 
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -1165,3 +1167,21 @@ FormScanResult scan(const LoadedScan& loaded, const FormScanOptions& options) {
 }
 
 } // namespace FormScan
+
+// The module's entry, loaded by FormScanModule. Nothing is thrown across it: the recogniser's and
+// the image library's own exceptions become the operator's message here.
+extern "C" Q_DECL_EXPORT bool tarvel_formscan_scan_file(const QString& path, const FormScanOptions& options,
+                                                        FormScanResult& result, QString& error) {
+    try {
+        result = FormScan::scanFile(path, options);
+        return true;
+    } catch (const FormScanError& e) {
+        error = e.message();
+    } catch (const std::bad_alloc&) {
+        error = QStringLiteral("内存不足，无法识别这个扫描件");
+    } catch (const std::exception& e) {
+        error = QStringLiteral("识别扫描件时出错：%1").arg(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+static_assert(std::is_same_v<decltype(&tarvel_formscan_scan_file), FormScanModule::Entry>);

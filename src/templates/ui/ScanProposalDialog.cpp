@@ -211,7 +211,7 @@ void ScanProposalDialog::readScan() {
     const QString path = m_path;
     QThread* thread = QThread::create([&] {
         try {
-            result = FormScan::scanFile(path, options);
+            result = FormScanModule::scanFile(path, options);
         } catch (...) {
             failure = std::current_exception();
         }

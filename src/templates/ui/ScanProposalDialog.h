@@ -1,6 +1,6 @@
 #pragma once
 
-#include "templates/FormScan.h"
+#include "templates/FormScanModule.h"
 
 #include <QDialog>
 #include <QList>
