@@ -97,6 +97,9 @@ QList<FilledRow> fillAll(const PreparedBill& p, const ValuesFile& values) {
         }
         for (const RowFillError& e : std::as_const(filled.errors))
             Console::err(rowError(values, r, e.item, e.reason));
+        // What prints but deserves a look (a text that is no code, a text wider than its item).
+        for (const RowFillError& m : std::as_const(filled.marks))
+            Console::err(QStringLiteral("注意：") + rowError(values, r, m.item, m.reason));
         if (!filled.errors.isEmpty()) {
             ++bad;
         } else {

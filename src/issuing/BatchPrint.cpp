@@ -43,7 +43,8 @@ FilledRow fillRow(const FilledBill& start, const QStringList& header, const Colu
                   const QStringList& cells, RecordSearch::ExactIndex* index) {
     QStringList names, values;
     mappedRow(header, mapping, cells, names, values);
-    FilledRow filled = FillBillRow(start, names, values, index);
+    // The operator sees every row before it prints, as in the filling window.
+    FilledRow filled = FillBillRow(start, names, values, index, TextsThatAreNoCode::Kept);
     try {
         CheckPrintFonts(filled.bill);
     } catch (const TemplateError& e) {
@@ -54,18 +55,22 @@ FilledRow fillRow(const FilledBill& start, const QStringList& header, const Colu
 
 void describe(BatchRow& row) {
     row.texts = PrintedTexts(row.filled.bill, row.filled.currency);
+    const auto said = [](const QList<RowFillError>& list) {
+        QStringList reasons;
+        for (const RowFillError& e : list)
+            reasons << (e.item.isEmpty() ? e.reason : QStringLiteral("“%1”：%2").arg(e.item, e.reason));
+        return reasons.join(QStringLiteral("；"));
+    };
     if (row.filled.errors.isEmpty()) {
         if (row.state == BatchRow::State::Error)
             row.state = BatchRow::State::Ready;
-        row.message.clear();
+        // A row that prints may still deserve a look before it does.
+        row.message = said(row.filled.marks);
         return;
     }
     row.state = BatchRow::State::Error;
     row.chosen = false;
-    QStringList reasons;
-    for (const RowFillError& e : std::as_const(row.filled.errors))
-        reasons << (e.item.isEmpty() ? e.reason : QStringLiteral("“%1”：%2").arg(e.item, e.reason));
-    row.message = reasons.join(QStringLiteral("；"));
+    row.message = said(row.filled.errors);
 }
 
 QString automaticNumbers(const FilledBill& bill) {

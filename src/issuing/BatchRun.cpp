@@ -25,12 +25,13 @@ BatchRun::State BatchRun::printNext() {
     m_lastRow = -1;
     if (m_state != State::Running)
         return m_state;
+    // A pause or stop asked for while the last row printed comes too late: the run is complete.
+    if (m_queue.isEmpty())
+        return end(State::Finished);
     if (m_stopAsked)
         return end(State::Stopped);
     if (m_pauseAsked)
         return end(State::Paused);
-    if (m_queue.isEmpty())
-        return end(State::Finished);
     m_lastRow = m_queue.takeFirst();
     if (rowStarting)
         rowStarting(m_lastRow);

@@ -56,7 +56,8 @@ QString yearMonthDayOf(const QString& text) {
 
 // Stores one value into item i as its editor would, or says why the editor would not take it.
 std::optional<QString> enterValue(FilledBill& bill, int i, const QString& cell,
-                                  RecordSearch::ExactIndex& index) {
+                                  RecordSearch::ExactIndex& index, TextsThatAreNoCode noCode,
+                                  QList<RowFillError>& marks) {
     const ItemType type = bill.items.at(i).type;
     const QString text = cell.trimmed();
     if (ItemTypes::isYear(type)) {
@@ -104,8 +105,17 @@ std::optional<QString> enterValue(FilledBill& bill, int i, const QString& cell,
         const RecordSearch::Lookup found = index.find(*kind, text);
         const QString what =
             *kind == RecordSearch::Kind::OwnAccount ? QStringLiteral("名称或帐号") : QStringLiteral("识别码");
-        if (found.candidates.isEmpty())
+        if (found.candidates.isEmpty() && noCode == TextsThatAreNoCode::Refused)
             return QStringLiteral("%1“%2”在%3中找不到").arg(what, text, RecordSearch::tableOf(*kind));
+        if (found.candidates.isEmpty()) {
+            // As in the filling window, a text that is no code is the value itself; the review
+            // says so, since it may also be a mistyped code.
+            StoreItemValue(bill, i, cell, NewListEntries::Leave);
+            marks << RowFillError{
+                bill.items.at(i).name,
+                QStringLiteral("%1中没有“%2”，按原文打印").arg(RecordSearch::tableOf(*kind), text)};
+            return std::nullopt;
+        }
         if (found.candidates.size() > 1)
             return QStringLiteral("%1“%2”在%3中有 %4 条记录，无法确定是哪一条")
                 .arg(what, text, RecordSearch::tableOf(*kind))
@@ -158,7 +168,7 @@ std::optional<int> CurrencyFromText(const QString& text, bool currencyChoice) {
 }
 
 FilledRow FillBillRow(const FilledBill& blank, const QStringList& header, const QStringList& row,
-                      RecordSearch::ExactIndex* index) {
+                      RecordSearch::ExactIndex* index, TextsThatAreNoCode noCode) {
     RecordSearch::ExactIndex ownIndex;
     RecordSearch::ExactIndex& lookups = index ? *index : ownIndex;
     FilledRow out;
@@ -189,7 +199,8 @@ FilledRow FillBillRow(const FilledBill& blank, const QStringList& header, const 
         if (column < 0 || row.value(column).trimmed().isEmpty())
             continue;
         try {
-            if (const std::optional<QString> refused = enterValue(out.bill, i, row.value(column), lookups))
+            if (const std::optional<QString> refused =
+                    enterValue(out.bill, i, row.value(column), lookups, noCode, out.marks))
                 out.errors << RowFillError{item.name, *refused};
         } catch (const CalculationError& e) {
             out.errors << RowFillError{item.name, e.message()};

@@ -43,9 +43,13 @@ std::optional<int> CurrencyFromText(const QString& text, bool currencyChoice);
 // are applied in the bill's item order; an empty cell leaves the item as it is. An amount that
 // does not fit its item on paper is an error, any other text too wide for its item a mark. Codes
 // are looked up in the index of the run the row belongs to (none: the reference tables are read
-// for this row alone). Throws StoreError when a reference table cannot be read.
+// for this row alone). A text that is no code of its look-up is refused, or, where the operator
+// reviews each row as the filling window shows it, taken as the value itself and marked.
+// Throws StoreError when a reference table cannot be read.
+enum class TextsThatAreNoCode { Refused, Kept };
 FilledRow FillBillRow(const FilledBill& blank, const QStringList& header, const QStringList& row,
-                      RecordSearch::ExactIndex* index = nullptr);
+                      RecordSearch::ExactIndex* index = nullptr,
+                      TextsThatAreNoCode noCode = TextsThatAreNoCode::Refused);
 // Adds the row's amounts that do not fit their items on paper to its errors and its other texts
 // too wide for their items to its marks.
 void CheckRowFit(FilledRow& row);

@@ -127,17 +127,22 @@ private slots:
         QCOMPARE(rows[0].state, BatchRow::State::Ready);
         QCOMPARE(rows[0].texts, (QStringList{u8("￥1,234.50"), u8("甲公司"), QStringLiteral("0100")}));
         QVERIFY(rows[0].chosen);
-        for (int r : {1, 2, 3, 5}) {
+        for (int r : {1, 3, 5}) {
             QCOMPARE(rows[r].state, BatchRow::State::Error);
             QVERIFY(!rows[r].chosen);
             QVERIFY2(!rows[r].message.isEmpty(), qPrintable(QString::number(r)));
         }
         QVERIFY2(rows[1].message.contains(u8("“金额”")), qPrintable(rows[1].message));
-        QVERIFY2(rows[2].message.contains(u8("“收款人”")), qPrintable(rows[2].message));
         QVERIFY2(rows[3].message.contains(u8("“收款人”")), qPrintable(rows[3].message));
         QVERIFY2(rows[5].message.contains(u8("“币种”")), qPrintable(rows[5].message));
+        // A payee that is no code prints as written, as the filling window takes it, and says so.
+        QCOMPARE(rows[2].state, BatchRow::State::Ready);
+        QVERIFY(rows[2].chosen);
+        QCOMPARE(rows[2].texts.value(1), QStringLiteral("zzz"));
+        QCOMPARE(rows[2].message, u8("“收款人”：业务单位中没有“zzz”，按原文打印"));
+        QCOMPARE(rows[2].texts.value(2), QStringLiteral("0101"));
         QCOMPARE(rows[4].filled.currency, 1);
-        QCOMPARE(rows[4].texts.value(2), QStringLiteral("0101")); // the next printable row's number
+        QCOMPARE(rows[4].texts.value(2), QStringLiteral("0102")); // the next printable row's number
     }
 
     // Totals of the chosen rows per currency, to the last digit.
@@ -213,15 +218,20 @@ private slots:
     }
 
     // 暂停 or 停止 pressed while a bill prints: that bill prints and is recorded, the run ends
-    // before the next one and the rest stay chosen for 继续.
+    // before the next one and the rest stay chosen for 继续. Pressed while the last bill prints,
+    // the run is complete.
     void pauseAndStopEndTheRunAfterTheCurrentBill_data() {
         QTest::addColumn<bool>("stop");
+        QTest::addColumn<int>("atJob");
         QTest::addColumn<BatchRun::State>("ending");
-        QTest::newRow("暂停") << false << BatchRun::State::Paused;
-        QTest::newRow("停止") << true << BatchRun::State::Stopped;
+        QTest::newRow("暂停") << false << 2 << BatchRun::State::Paused;
+        QTest::newRow("停止") << true << 2 << BatchRun::State::Stopped;
+        QTest::newRow("暂停 on the last bill") << false << 5 << BatchRun::State::Finished;
+        QTest::newRow("停止 on the last bill") << true << 5 << BatchRun::State::Finished;
     }
     void pauseAndStopEndTheRunAfterTheCurrentBill() {
         QFETCH(bool, stop);
+        QFETCH(int, atJob);
         QFETCH(BatchRun::State, ending);
         const BatchBill b = bill();
         QList<BatchRow> rows = ReviewRows(b, kHeader, rowsOf(5), {}, kMapping);
@@ -231,23 +241,24 @@ private slots:
         QList<int> started;
         run.rowStarting = [&](int row) { started << row; };
         printing->onJob = [&](int job) {
-            if (job == 2)
+            if (job == atJob)
                 stop ? run.stop() : run.pause();
         };
         QCOMPARE(runToEnd(run), ending);
-        QCOMPARE(started, (QList<int>{0, 1}));
-        QCOMPARE(run.done(), 2);
-        QCOMPARE(history(), (QStringList{"0100", "0101"}));
-        QCOMPARE(storedNumber(), QStringLiteral("0102"));
-        QCOMPARE(rows[1].state, BatchRow::State::Printed);
-        for (int r = 2; r < 5; ++r) {
+        QCOMPARE(started.size(), atJob);
+        QCOMPARE(run.done(), atJob);
+        QCOMPARE(history().size(), atJob);
+        QCOMPARE(history().last(), QStringLiteral("010%1").arg(atJob - 1));
+        QCOMPARE(storedNumber(), QStringLiteral("010%1").arg(atJob));
+        QCOMPARE(rows[atJob - 1].state, BatchRow::State::Printed);
+        for (int r = atJob; r < 5; ++r) {
             QCOMPARE(rows[r].state, BatchRow::State::Ready);
             QVERIFY(rows[r].chosen);
         }
         // An ended run prints nothing more.
         QCOMPARE(run.printNext(), ending);
         QCOMPARE(run.lastRow(), -1);
-        QCOMPARE(history().size(), 2);
+        QCOMPARE(history().size(), atJob);
     }
 
     // Kept as pre-bills instead; and the review with its marks and the totals of the rows printed

@@ -66,6 +66,7 @@ private slots:
     void goodRowsPrintTheirConvertedTexts();
     void badRowsNameTheItemAndLeaveTheStoreAlone_data();
     void badRowsNameTheItemAndLeaveTheStoreAlone();
+    void aTextThatIsNoCodePrintsAsWrittenAndIsMarked();
     void headerNamesInputItemsOnce();
     void theNextBillStartsWithTheNumbersOfTheLast();
 
@@ -179,6 +180,26 @@ void TestRowFilling::badRowsNameTheItemAndLeaveTheStoreAlone() {
     QCOMPARE(filled.errors.first().item, item);
     QVERIFY2(filled.errors.first().reason.contains(reasonPart), qPrintable(filled.errors.first().reason));
     QVERIFY(!OtherContent::contains(GetOtherContentList(ItemType::BillKind), u8("新种类")));
+}
+
+// Where the operator reviews each row (the batch), a payee that is no code in 业务单位 is the
+// payee's own text, as in the filling window; the row prints, and says so, since it may be a
+// mistyped code. Codes of two records stay refused.
+void TestRowFilling::aTextThatIsNoCodePrintsAsWrittenAndIsMarked() {
+    QStringList row(kHeader.size());
+    row[3] = QStringLiteral("10");
+    row[6] = u8("乙商店 张三");
+    const FilledRow filled = FillBillRow(blankBill(false), kHeader, row, nullptr, TextsThatAreNoCode::Kept);
+    QVERIFY(filled.errors.isEmpty());
+    QCOMPARE(filled.marks.size(), 1);
+    QCOMPARE(filled.marks.first().item, u8("收款人"));
+    QCOMPARE(filled.marks.first().reason, u8("业务单位中没有“乙商店 张三”，按原文打印"));
+    const QStringList names = PrintedItemNames(filled.bill);
+    const QStringList texts = PrintedTexts(filled.bill, filled.currency);
+    QCOMPARE(texts.at(names.indexOf(u8("收款人"))), u8("乙商店 张三"));
+    QCOMPARE(texts.at(names.indexOf(u8("收款帐号"))), QString());
+    row[6] = QStringLiteral("b02");
+    QCOMPARE(FillBillRow(blankBill(false), kHeader, row, nullptr, TextsThatAreNoCode::Kept).errors.size(), 1);
 }
 
 void TestRowFilling::headerNamesInputItemsOnce() {

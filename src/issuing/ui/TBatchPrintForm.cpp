@@ -174,6 +174,8 @@ bool TBatchPrintForm::openDataFile(const QString& path) {
         m_valueRows = values.rows;
         m_lines = values.lineNumbers;
         dataFileEdit->setText(path);
+        // The rows of an earlier run are gone, and with them what 继续 would go on with.
+        m_run.reset();
         m_rows.clear();
         fillColumnMatches(MatchColumns(m_bill->blank, m_header, RememberedMapping(m_entry)));
         showRows();
@@ -227,6 +229,8 @@ void TBatchPrintForm::reviewRows() {
         m_mapping = chosenMapping();
         RememberMapping(m_entry, m_mapping);
         m_rows = ReviewRows(*m_bill, m_header, m_valueRows, m_lines, m_mapping);
+        // A new review is chosen afresh: 继续 never prints rows of it that nobody chose to print.
+        m_run.reset();
     });
     showRows();
 }

@@ -51,9 +51,8 @@ private:
             return {};
         f.write(u8("付款单位\t金额\t备注\n").toUtf8());
         for (int r = 1; r <= rows; ++r)
-            f.write(QStringLiteral("%1\t%2.00\tx\n")
-                        .arg(r == 3 ? QStringLiteral("zzz") : QStringLiteral("a01"))
-                        .arg(r)
+            f.write(QStringLiteral("a01\t%1\tx\n")
+                        .arg(r == 3 ? QStringLiteral("3.0.0") : QStringLiteral("%1.00").arg(r))
                         .toUtf8());
         return path;
     }
@@ -104,7 +103,7 @@ private slots:
         auto form = openAndReview(8);
         QVERIFY(form);
         QCOMPARE(form->rows().size(), 8);
-        QCOMPARE(form->rows()[2].state, BatchRow::State::Error); // unknown code
+        QCOMPARE(form->rows()[2].state, BatchRow::State::Error); // not an amount
         QCOMPARE(form->reviewList->item(2, 2)->text(), u8("有错误"));
         QVERIFY(form->totalsLabel->text().contains(u8("金额合计：￥33.00")));
         clickChoice(*form, 7); // leave out row 8
@@ -173,6 +172,13 @@ private slots:
         QTRY_VERIFY(!form->running());
         QCOMPARE(history().size(), 1);
         QVERIFY(form->progressLabel->text().startsWith(u8("已停止")));
+
+        // A new review ends the run: 继续 would print its rows though nobody chose to print them.
+        QVERIFY(form->resumeButton->isEnabled());
+        m_prompter->answers << true; // 重新核对会清除已打印的标记
+        QTest::mouseClick(form->reviewButton, Qt::LeftButton);
+        QVERIFY(!form->resumeButton->isEnabled());
+        QCOMPARE(history().size(), 1);
     }
 
     // A queue that rejects jobs: the run does not start, nothing is recorded, no number is taken.
@@ -239,7 +245,7 @@ private slots:
         Settings::setValue(QStringLiteral("Printer"), QStringLiteral("BillPDF"));
         const QDir out(QDir::homePath() + QStringLiteral("/PDF"));
         const QStringList before = out.entryList({QStringLiteral("*.pdf")}, QDir::Files);
-        auto form = openAndReview(51); // row 3 has an unknown code: 50 can print
+        auto form = openAndReview(51); // row 3 has no amount: 50 can print
         QVERIFY(form);
         QTest::mouseClick(form->printChosenButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!form->running(), 120000);
