@@ -292,6 +292,13 @@ void TMainForm::createMenus() {
     deleteBillAction =
         billCommand(deleteBillButton, QKeySequence(Qt::Key_Delete), Qt::WidgetWithChildrenShortcut);
     helpAction->setShortcut(QKeySequence::HelpContents);
+    // 统计查询 is a banner button the keyboard does not reach: Ctrl+F opens it anywhere.
+    if (queryAction) {
+        queryAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+        queryButton->setToolTip(QStringLiteral("统计查询 (") +
+                                queryAction->shortcut().toString(QKeySequence::NativeText) +
+                                QLatin1Char(')'));
+    }
 
     QMenu* about = menuBar()->addMenu(QStringLiteral("关于"));
     about->addAction(helpAction);

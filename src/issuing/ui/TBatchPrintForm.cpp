@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
@@ -81,6 +82,9 @@ TBatchPrintForm::TBatchPrintForm(QWidget* parent, const MainItemFlag& entry, con
     reviewList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     reviewList->setSelectionBehavior(QAbstractItemView::SelectRows);
     reviewList->verticalHeader()->hide();
+    // Tab leaves the lists for the next control; the arrows move within them.
+    columnMatches->setTabKeyNavigation(false);
+    reviewList->setTabKeyNavigation(false);
     auto* splitter = new QSplitter(this);
     splitter->addWidget(matchPanel);
     splitter->addWidget(reviewList);
@@ -98,7 +102,6 @@ TBatchPrintForm::TBatchPrintForm(QWidget* parent, const MainItemFlag& entry, con
     auto* buttons = new QHBoxLayout;
     const auto button = [this, buttons](const QString& text) {
         auto* b = new QPushButton(text, this);
-        b->setAutoDefault(false);
         buttons->addWidget(b);
         return b;
     };
@@ -110,8 +113,8 @@ TBatchPrintForm::TBatchPrintForm(QWidget* parent, const MainItemFlag& entry, con
     preBillButton = button(QStringLiteral("预开票"));
     exportButton = button(QStringLiteral("导出核对表"));
     closeButton = button(QStringLiteral("关闭"));
-    chooseFileButton->setAutoDefault(false);
-    reviewButton->setAutoDefault(false);
+    // Enter on a button gives that button; elsewhere it reviews the rows, which prints nothing.
+    reviewButton->setDefault(true);
 
     dataFileEdit->setAccessibleName(QStringLiteral("数据文件"));
     columnMatches->setAccessibleName(QStringLiteral("数据列与设置项的对应"));
@@ -131,6 +134,18 @@ TBatchPrintForm::TBatchPrintForm(QWidget* parent, const MainItemFlag& entry, con
     connect(reviewButton, &QPushButton::clicked, this, &TBatchPrintForm::reviewRows);
     connect(reviewList, &QTableWidget::cellChanged, this, &TBatchPrintForm::rowChoiceChanged);
     connect(reviewList, &QTableWidget::cellDoubleClicked, this, &TBatchPrintForm::correctRow);
+    // The keyboard's double click: Enter or F2 opens the current row, Space chooses it or not
+    // whichever column the cursor is in.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_F2)})
+        connect(new QShortcut(keys, reviewList, nullptr, nullptr, Qt::WidgetShortcut), &QShortcut::activated,
+                this, [this] { correctRow(reviewList->currentRow(), reviewList->currentColumn()); });
+    connect(new QShortcut(QKeySequence(Qt::Key_Space), reviewList, nullptr, nullptr, Qt::WidgetShortcut),
+            &QShortcut::activated, this, [this] {
+                QTableWidgetItem* choice = reviewList->item(reviewList->currentRow(), ChoiceColumn);
+                if (choice && (choice->flags() & Qt::ItemIsUserCheckable) && !running())
+                    choice->setCheckState(choice->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            });
     connect(printChosenButton, &QPushButton::clicked, this, &TBatchPrintForm::printChosen);
     connect(pauseButton, &QPushButton::clicked, this, [this] {
         if (running())
@@ -179,6 +194,7 @@ bool TBatchPrintForm::openDataFile(const QString& path) {
         m_rows.clear();
         fillColumnMatches(MatchColumns(m_bill->blank, m_header, RememberedMapping(m_entry)));
         showRows();
+        reviewButton->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -198,6 +214,14 @@ void TBatchPrintForm::fillColumnMatches(const ColumnMapping& mapping) {
         box->setCurrentIndex(chosen.isEmpty() ? 0 : std::max(0, int(choices.indexOf(chosen))));
         columnMatches->setCellWidget(r, 1, box);
     }
+    // The drop-downs are made after the buttons; Tab reaches them in their place, before 核对.
+    QWidget* previous = columnMatches;
+    for (int r = 0; r < columnMatches->rowCount(); ++r) {
+        QWidget* box = columnMatches->cellWidget(r, 1);
+        setTabOrder(previous, box);
+        previous = box;
+    }
+    setTabOrder(previous, reviewButton);
     columnMatches->resizeColumnToContents(0);
 }
 
@@ -233,6 +257,10 @@ void TBatchPrintForm::reviewRows() {
         m_run.reset();
     });
     showRows();
+    if (!m_rows.isEmpty()) {
+        reviewList->setCurrentCell(0, ChoiceColumn);
+        reviewList->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TBatchPrintForm::showRows() {

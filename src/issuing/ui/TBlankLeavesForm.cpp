@@ -9,6 +9,7 @@
 #include "reference/ReferenceTable.h"
 #include "store/Roles.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -27,6 +28,8 @@ QTableWidget* makeList(QWidget* parent, const QStringList& headers) {
     auto* list = new QTableWidget(0, int(headers.size()), parent);
     list->setHorizontalHeaderLabels(headers);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control instead of through every cell.
+    list->setTabKeyNavigation(false);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->verticalHeader()->hide();
@@ -171,9 +174,31 @@ TBlankLeavesForm::TBlankLeavesForm(QWidget* parent, const QList<MainItemFlag>& b
     layout->addWidget(leafList, 5);
     layout->addWidget(marks);
     layout->addLayout(bottom);
-    for (QPushButton* b : {saveReminderButton, addBookButton, closeBookButton, skipButton, lostButton,
-                           handWrittenButton, dayCheckButton, closeButton})
+    const QList<QPushButton*> commands{saveReminderButton, addBookButton,     closeBookButton, skipButton,
+                                       lostButton,         handWrittenButton, dayCheckButton,  closeButton};
+    for (QPushButton* b : commands)
         b->setAutoDefault(false);
+    // Enter gives the command of the fields the focus is in: the reminder is saved, the book
+    // registered, the hand-written leaf recorded. Elsewhere (the lists, the reason, which goes with
+    // two commands) it gives none.
+    connect(qApp, &QApplication::focusChanged, this, [this, commands, register_](QWidget*, QWidget* now) {
+        if (!now || now->window() != this)
+            return;
+        QPushButton* command = nullptr;
+        if (now == reminderEdit || reminderEdit->isAncestorOf(now))
+            command = saveReminderButton;
+        else if (register_->isAncestorOf(now))
+            command = addBookButton;
+        else
+            for (QWidget* field :
+                 {static_cast<QWidget*>(payeeEdit), static_cast<QWidget*>(amountEdit),
+                  static_cast<QWidget*>(currencySelector), static_cast<QWidget*>(writtenDateEdit),
+                  static_cast<QWidget*>(purposeEdit)})
+                if (now == field || field->isAncestorOf(now))
+                    command = handWrittenButton;
+        for (QPushButton* b : commands)
+            b->setDefault(b == command);
+    });
 
     connect(billSelector, &QComboBox::currentIndexChanged, this, &TBlankLeavesForm::showBill);
     connect(saveReminderButton, &QPushButton::clicked, this, &TBlankLeavesForm::saveReminder);

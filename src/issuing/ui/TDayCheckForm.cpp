@@ -53,6 +53,8 @@ TDayCheckForm::TDayCheckForm(QWidget* parent, const QList<MainItemFlag>& bills, 
 
     lineList = new QTableWidget(0, kDayCheckColumns, this);
     lineList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lineList->setTabKeyNavigation(false);
+    lineList->setAccessibleName(QStringLiteral("日核对表"));
     lineList->horizontalHeader()->hide();
     lineList->verticalHeader()->hide();
     lineList->setWordWrap(true);
@@ -68,6 +70,8 @@ TDayCheckForm::TDayCheckForm(QWidget* parent, const QList<MainItemFlag>& bills, 
     bottom->addWidget(closeButton);
     for (QPushButton* b : {showButton, exportXlsxButton, exportPdfButton, closeButton})
         b->setAutoDefault(false);
+    // Enter shows the check for the bill and days chosen.
+    showButton->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 TPrintPreviewForm::TPrintPreviewForm(QWidget* parent, const QImage& page, int pageDpi, const QImage& form,
@@ -21,7 +22,6 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* parent, const QImage& page, int pa
     auto* bar = new QHBoxLayout;
     const auto button = [this, bar](const QString& text) {
         auto* b = new QPushButton(text, this);
-        b->setAutoDefault(false);
         bar->addWidget(b);
         return b;
     };
@@ -41,6 +41,8 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* parent, const QImage& page, int pa
     bar->addStretch();
     printButton = button(QStringLiteral("打印"));
     closeButton = button(QStringLiteral("关闭"));
+    // Looked over, the page is printed with Enter; Esc closes without printing.
+    printButton->setDefault(true);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setAlignment(Qt::AlignCenter);
@@ -48,6 +50,8 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* parent, const QImage& page, int pa
     m_pageView = new QLabel;
     m_pageView->setObjectName(QStringLiteral("pageView"));
     m_scroll->setWidget(m_pageView);
+    m_scroll->setAccessibleName(QStringLiteral("打印的页面"));
+    m_pageView->setAccessibleName(QStringLiteral("打印的页面"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
@@ -122,4 +126,6 @@ void TPrintPreviewForm::resizeEvent(QResizeEvent* event) {
 void TPrintPreviewForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     showPage();
+    if (!event->spontaneous())
+        printButton->setFocus(Qt::OtherFocusReason);
 }

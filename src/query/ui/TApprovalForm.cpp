@@ -29,6 +29,8 @@ TApprovalForm::TApprovalForm(QWidget* parent) : QDialog(parent) {
     requestList->setSelectionBehavior(QAbstractItemView::SelectRows);
     requestList->setSelectionMode(QAbstractItemView::SingleSelection);
     requestList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    requestList->setAccessibleName(QStringLiteral("待审核的预开票"));
+    requestList->setTabKeyNavigation(false);
     requestList->verticalHeader()->hide();
     requestList->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(requestList, 1);
@@ -40,6 +42,8 @@ TApprovalForm::TApprovalForm(QWidget* parent) : QDialog(parent) {
     for (QPushButton* b : {approveButton, sendBackButton, closeButton})
         buttons->addWidget(b);
     layout->addLayout(buttons);
+    // Enter approves the chosen request, after the supervisor's password where one is asked.
+    approveButton->setDefault(true);
     resize(760, 360);
     connect(approveButton, &QPushButton::clicked, this, &TApprovalForm::approveChosen);
     connect(sendBackButton, &QPushButton::clicked, this, &TApprovalForm::sendBackChosen);

@@ -46,6 +46,13 @@ TAuditLogForm::TAuditLogForm(QWidget* parent) : QDialog(parent) {
     textEdit->setPlaceholderText(QStringLiteral("对象、详情等中的文字"));
     listButton = new QPushButton(QStringLiteral("查 询"), this);
     listButton->setAutoDefault(false);
+    // Enter in a filter lists the entries it chooses.
+    listButton->setDefault(true);
+    fromDateEdit->setAccessibleName(QStringLiteral("日期从"));
+    toDateEdit->setAccessibleName(QStringLiteral("日期至"));
+    actionSelector->setAccessibleName(QStringLiteral("动作"));
+    operatorSelector->setAccessibleName(QStringLiteral("操作员"));
+    textEdit->setAccessibleName(QStringLiteral("包含文字"));
     filters->addWidget(new QLabel(QStringLiteral("日期从"), this));
     filters->addWidget(fromDateEdit);
     filters->addWidget(new QLabel(QStringLiteral("至"), this));
@@ -68,9 +75,11 @@ TAuditLogForm::TAuditLogForm(QWidget* parent) : QDialog(parent) {
     entryList->setModel(m_model);
     entryList->setSelectionBehavior(QAbstractItemView::SelectRows);
     entryList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    entryList->setTabKeyNavigation(false);
     entryList->verticalHeader()->hide();
     entryList->horizontalHeader()->setStretchLastSection(true);
     entryList->setWordWrap(false);
+    entryList->setAccessibleName(QStringLiteral("审计日志"));
     outer->addWidget(entryList, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -86,7 +95,6 @@ TAuditLogForm::TAuditLogForm(QWidget* parent) : QDialog(parent) {
     outer->addLayout(buttons);
 
     connect(listButton, &QPushButton::clicked, this, &TAuditLogForm::listEntries);
-    connect(textEdit, &QLineEdit::returnPressed, this, &TAuditLogForm::listEntries);
     connect(exportButton, &QPushButton::clicked, this, &TAuditLogForm::exportEntries);
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
 

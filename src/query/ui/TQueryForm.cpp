@@ -103,6 +103,8 @@ TQueryForm::TQueryForm(BillStore& store, QWidget* parent) : QDialog(parent), m_s
     voidButton = commandButton(QStringLiteral("作 废"), this);
     unvoidButton = commandButton(QStringLiteral("取消作废"), this);
     reprintButton = commandButton(QStringLiteral("重 打"), this);
+    // Enter in the fields lists the records chosen by them.
+    listButton->setDefault(true);
 
     typeSelector->setAccessibleName(QStringLiteral("票据类型"));
     billSelector->setAccessibleName(QStringLiteral("票据名称"));
@@ -139,6 +141,8 @@ TQueryForm::TQueryForm(BillStore& store, QWidget* parent) : QDialog(parent), m_s
     // Several records can be chosen for voiding (Ctrl and Shift with the mouse).
     historyList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     historyList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control instead of through every cell.
+    historyList->setTabKeyNavigation(false);
     historyList->verticalHeader()->hide();
     historyList->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     historyList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -248,12 +252,15 @@ bool TQueryForm::eventFilter(QObject* watched, QEvent* event) {
 
 bool TQueryForm::dateKeyPressed(QKeyEvent* event) {
     const int key = event->key();
-    // The operator types over the eight digit positions; moving between fields stays possible.
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+    // The operator types over the eight digit positions; moving between fields, listing (Enter) and
+    // leaving (Esc) stay possible.
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return || key == Qt::Key_Enter ||
+        key == Qt::Key_Escape)
         return false;
     const bool digit = key >= Qt::Key_0 && key <= Qt::Key_9 && !(event->modifiers() & Qt::KeypadModifier) &&
                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right;
+    const bool arrow =
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End;
     return !(digit || arrow);
 }
 

@@ -3,12 +3,17 @@
 #include "app/ui/TMainForm.h"
 #include "app/ui/TSystemSettingsForm.h"
 #include "issuing/ui/TBatchPrintForm.h"
+#include "issuing/ui/TBlankLeavesForm.h"
+#include "issuing/ui/TDayCheckForm.h"
 #include "issuing/ui/TMakeBillForm.h"
 #include "issuing/ui/TMonthDayTimeForm.h"
+#include "issuing/ui/TPrintPreviewForm.h"
 #include "platform/Settings.h"
 #include "platform/ui/TStringInputForm.h"
 #include "printing/ui/TPrinterCalibrationForm.h"
 #include "printing/ui/TSltPrinterForm.h"
+#include "query/ui/TApprovalForm.h"
+#include "query/ui/TAuditLogForm.h"
 #include "query/ui/TQueryForm.h"
 #include "reference/ui/TBussAccountForm.h"
 #include "reference/ui/TLinkManForm.h"
@@ -42,6 +47,17 @@ namespace {
 
 using MakeDialog = std::function<QDialog*(BillStore&)>;
 using MakeWindow = std::function<QWidget*(BillStore&, const MainItemFlag&)>;
+
+MainItemFlag chequeIn(BillStore& store) {
+    return addFixtureBill(store, 0, QStringLiteral("转帐支票"),
+                          {{QStringLiteral("金额"), 8, true, true}, {QStringLiteral("用途"), 0}});
+}
+
+QImage blankPage() {
+    QImage page(400, 200, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    return page;
+}
 
 // Every control a person can reach with Tab or a click says what it is for.
 QStringList unnamedControls(QWidget* window) {
@@ -85,8 +101,9 @@ private slots:
     void enterAndEsc_data() {
         QTest::addColumn<MakeDialog>("make");
         QTest::addColumn<bool>("enterCloses");
-        const auto row = [](const char* name, MakeDialog make, bool closes = true) {
-            QTest::newRow(name) << make << closes;
+        QTest::addColumn<QString>("enterSays"); // what the default command tells, if anything
+        const auto row = [](const char* name, MakeDialog make, bool closes = true, const char* says = "") {
+            QTest::newRow(name) << make << closes << QString::fromUtf8(says);
         };
         row("关于", [](BillStore&) { return new TAboutBox; });
         row("文本输入", [](BillStore&) {
@@ -130,11 +147,45 @@ private slots:
                 return new TPrinterCalibrationForm(nullptr, {QStringLiteral("BillPDF")},
                                                    QStringLiteral("BillPDF"));
             },
+            false, "请至少填入一个十字量得的位置。");
+        // Enter prints the page looked over; Esc closes with nothing printed.
+        row("打印预览", [](BillStore&) {
+            return new TPrintPreviewForm(nullptr, blankPage(), 96, QImage(), QRect(),
+                                         QStringLiteral("BillPDF"), QString());
+        });
+        // The windows where work goes on: Enter gives their harmless command and they stay open.
+        row(
+            "批量打印",
+            [](BillStore& store) {
+                const MainItemFlag bill = chequeIn(store);
+                store.loadWorkingTemplate(bill);
+                return new TBatchPrintForm(nullptr, bill, store.typeNames());
+            },
+            false, "请先选择数据文件。");
+        row(
+            "票据登记簿",
+            [](BillStore& store) {
+                const MainItemFlag bill = chequeIn(store);
+                return new TBlankLeavesForm(nullptr, {bill}, store.typeNames(), bill.historyTable);
+            },
             false);
+        row(
+            "日核对表",
+            [](BillStore& store) {
+                return new TDayCheckForm(nullptr, {chequeIn(store)}, store.typeNames(), QString());
+            },
+            false);
+        row(
+            "统计查询", [](BillStore& store) { return new TQueryForm(store); }, false);
+        row(
+            "审计日志", [](BillStore&) { return new TAuditLogForm; }, false);
+        row(
+            "审核", [](BillStore&) { return new TApprovalForm; }, false);
     }
     void enterAndEsc() {
         QFETCH(MakeDialog, make);
         QFETCH(bool, enterCloses);
+        QFETCH(QString, enterSays);
         for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
             std::unique_ptr<QDialog> dialog(make(*m_store));
             dialog->show();
@@ -144,7 +195,9 @@ private slots:
                 QCOMPARE(unnamedControls(dialog.get()).join(QStringLiteral(", ")), QString());
             QWidget* focus = QApplication::focusWidget();
             QVERIFY2(focus && focus->window() == dialog.get(), "a field of the dialog has the focus");
+            m_prompter->clear();
             QTest::keyClick(focus, key);
+            QCOMPARE(m_prompter->lastText(), key == Qt::Key_Return ? enterSays : QString());
             if (key == Qt::Key_Escape || enterCloses) {
                 QVERIFY(!dialog->isVisible());
                 QCOMPARE(dialog->result(), key == Qt::Key_Escape ? QDialog::Rejected : QDialog::Accepted);
@@ -193,6 +246,27 @@ private slots:
             return new TItemSetForm(store);
         });
         row("统计查询", [](BillStore& store, const MainItemFlag&) { return new TQueryForm(store); });
+        row("打印预览", [](BillStore&, const MainItemFlag&) {
+            return new TPrintPreviewForm(nullptr, blankPage(), 96, QImage(), QRect(),
+                                         QStringLiteral("BillPDF"), QString());
+        });
+        // A batch row corrected in the filling window, which prints nothing there.
+        row("修改批量行", [](BillStore& store, const MainItemFlag& bill) {
+            store.loadWorkingTemplate(bill);
+            auto* w = new TMakeBillForm;
+            w->setBill(bill, store.typeNames());
+            w->setReprint({{QStringLiteral("金额"), QStringLiteral("12.5")}}, 0, std::nullopt);
+            w->setCorrecting(true);
+            return w;
+        });
+        row("票据登记簿", [](BillStore& store, const MainItemFlag& bill) {
+            return new TBlankLeavesForm(nullptr, {bill}, store.typeNames(), bill.historyTable);
+        });
+        row("日核对表", [](BillStore& store, const MainItemFlag& bill) {
+            return new TDayCheckForm(nullptr, {bill}, store.typeNames(), bill.historyTable);
+        });
+        row("审计日志", [](BillStore&, const MainItemFlag&) { return new TAuditLogForm; });
+        row("审核", [](BillStore&, const MainItemFlag&) { return new TApprovalForm; });
         row("本单位帐户", [](BillStore&, const MainItemFlag&) { return new TOwnAccountForm; });
         row("往来业务单位帐户", [](BillStore&, const MainItemFlag&) { return new TBussAccountForm; });
         row("用途信息", [](BillStore&, const MainItemFlag&) { return new TPurposeForm; });
@@ -200,9 +274,7 @@ private slots:
     }
     void everyControlIsNamed() {
         QFETCH(MakeWindow, make);
-        const MainItemFlag bill =
-            addFixtureBill(*m_store, 0, QStringLiteral("转帐支票"),
-                           {{QStringLiteral("金额"), 8, true, true}, {QStringLiteral("用途"), 0}});
+        const MainItemFlag bill = chequeIn(*m_store);
         std::unique_ptr<QWidget> window(make(*m_store, bill));
         window->resize(1000, 800);
         window->show();

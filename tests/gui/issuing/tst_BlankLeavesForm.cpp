@@ -26,6 +26,7 @@
 #include "support/ui/GridInput.h"
 #include "support/ui/ScriptedPrompter.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -90,7 +91,8 @@ private:
         auto form = std::make_unique<TBlankLeavesForm>(nullptr, QList<MainItemFlag>{m_entry}, m_typeNames,
                                                        m_entry.historyTable);
         form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
+        QApplication::setActiveWindow(form.get());
+        if (!QTest::qWaitForWindowActive(form.get()))
             return nullptr;
         return form;
     }
@@ -159,14 +161,16 @@ private slots:
         QCOMPARE(cell(reg->bookList, 0, 2), QStringLiteral("00012025"));
         QCOMPARE(cell(reg->bookList, 0, 4), QStringLiteral("25"));
         QCOMPARE(reg->leafList->rowCount(), 25);
-        // The same serials cannot be registered twice.
-        registerBook(*reg, QStringLiteral("00012020"), 10);
+        // The same serials cannot be registered twice; Enter in the book's fields registers it.
+        retype(reg->firstSerialEdit, QStringLiteral("00012020"));
+        retype(reg->countEdit, QStringLiteral("10"));
+        QTest::keyClick(reg->countEdit, Qt::Key_Return);
         QVERIFY2(m_prompter->lastText().contains(u8("纸号 00012020 已经登记过")),
                  qPrintable(m_prompter->lastText()));
         QCOMPARE(reg->bookList->rowCount(), 1);
-        // The reminder comes at 20 unused leaves.
+        // The reminder comes at 20 unused leaves, saved with Enter on its number.
         retype(reg->reminderEdit, QStringLiteral("20"));
-        QTest::mouseClick(reg->saveReminderButton, Qt::LeftButton);
+        QTest::keyClick(reg->reminderEdit, Qt::Key_Return);
         QCOMPARE(BlankLeaves::reminderThreshold(m_entry.historyTable), 20);
         QVERIFY(reg->reminderLabel->text().isEmpty());
         QTest::mouseClick(reg->closeButton, Qt::LeftButton);
