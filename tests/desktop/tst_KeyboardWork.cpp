@@ -228,9 +228,10 @@ void TestKeyboardWork::chequeFilledPreviewedAndPrinted() {
     QCOMPARE(history(u8("\"号码\", \"收款人\", \"金额\", \"用途\", \"日\", \"转帐\"")),
              (QList<QVariantList>{{QStringLiteral("00000001"), u8("示例贸易有限公司"),
                                    QStringLiteral("1234.5"), u8("货款"), QStringLiteral("15"), u8("√")}}));
-    QVERIFY2(!PdfPages::awaitCupsPdf(m_pdfs, before, u8("打印票据：支票/") + SampleCheque::billName(), 60000)
-                  .isEmpty(),
-             "the job arrived in ~/PDF");
+    const QString arrived =
+        PdfPages::awaitCupsPdf(m_pdfs, before, u8("打印票据：支票/") + SampleCheque::billName(), 60000);
+    QVERIFY2(!arrived.isEmpty(), "the job arrived in ~/PDF");
+    QFile::remove(arrived);
     // Back in the main window, the keyboard is on the bill list again.
     QTRY_COMPARE(QApplication::focusWidget(), m_main->billList);
 }
