@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
 #include "platform/Settings.h"
+#include "platform/ui/TStringInputForm.h"
 #include "printing/CupsPrinting.h"
 #include "printing/Printing.h"
 #include "printing/ui/TSltPrinterForm.h"
@@ -19,6 +20,7 @@
 #include "store/BillStore.h"
 #include "store/Database.h"
 #include "store/Sql.h"
+#include "store/VoidedRecords.h"
 #include "support/PdfPages.h"
 #include "support/PrintingTools.h"
 #include "support/TempAppFolder.h"
@@ -61,7 +63,7 @@ void press(int key, Qt::KeyboardModifiers modifiers = {}) {
 void typeHere(const QString& text) {
     QWidget* target = keyTarget();
     QVERIFY2(target, "a window has the keyboard");
-    QTest::keyClicks(target, text);
+    typeKeys(target, text);
 }
 
 void typeOver(const QString& text) {
@@ -306,10 +308,10 @@ void TestKeyboardWork::batchReviewedCorrectedAndPrinted() {
 }
 
 // Ctrl+F opens 统计查询; Tab reaches the dates, the digits are typed over them, Enter lists the
-// month's records with their total, and Esc leaves.
+// month's records with their total, a record is voided with the keys, and Esc leaves.
 void TestKeyboardWork::historyQueried() {
     QTRY_COMPARE(QApplication::focusWidget(), m_main->billList);
-    auto query = whenOpen<TQueryForm>([](TQueryForm* q) {
+    auto query = whenOpen<TQueryForm>([this](TQueryForm* q) {
         QCOMPARE(q->billSelector->currentText(), SampleCheque::billName());
         QVERIFY(tabTo(q->fromDateEdit));
         press(Qt::Key_Home);
@@ -329,6 +331,24 @@ void TestKeyboardWork::historyQueried() {
         QVERIFY(amount > 0);
         QCOMPARE(m->text(3, 0), u8("合计"));
         QCOMPARE(m->text(3, amount), u8("￥1,684.50"));
+
+        // The first record is voided: Ctrl+Home goes to it, Space chooses it, Tab reaches 作 废,
+        // Enter asks the reason, which is typed and given with Enter.
+        QTRY_COMPARE(QApplication::focusWidget(), q->historyList);
+        press(Qt::Key_Home, Qt::ControlModifier);
+        press(Qt::Key_Space);
+        QCOMPARE(q->historyList->selectionModel()->selectedRows().size(), 1);
+        QVERIFY(tabTo(q->voidButton));
+        auto reason = whenOpen<TStringInputForm>([](TStringInputForm* d) {
+            QTRY_COMPARE(QApplication::focusWidget(), d->textEdit);
+            typeHere(u8("填错金额"));
+            press(Qt::Key_Return);
+        });
+        press(Qt::Key_Return);
+        QVERIFY(*reason);
+        const QHash<qint64, VoidedRecords::Mark> voided = VoidedRecords::of(m_bill.historyTable);
+        QCOMPARE(voided.keys(), QList<qint64>{1});
+        QCOMPARE(voided.value(1).reason, u8("填错金额"));
 
         // A day with nothing printed lists nothing.
         QVERIFY(tabTo(q->fromDateEdit));

@@ -40,6 +40,8 @@ WelcomePanel::WelcomePanel(bool sampleAvailable, QWidget* parent) : QWidget(pare
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {m_importBillFileButton, m_designBillButton, m_importSampleButton}) {
         b->setMinimumSize(140, 40);
+        // Outside a dialog a button takes only Space; Enter is what a clerk presses.
+        b->setAutoDefault(true);
         buttons->addWidget(b);
     }
     buttons->addStretch();

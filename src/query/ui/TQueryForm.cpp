@@ -63,10 +63,11 @@ private:
     std::function<bool(int)> m_voided;
 };
 
+// A click leaves the focus on the list (its chosen records stay marked); Tab reaches the command,
+// and Enter or Space gives it.
 QPushButton* commandButton(const QString& caption, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 } // namespace
@@ -95,7 +96,7 @@ TQueryForm::TQueryForm(BillStore& store, QWidget* parent) : QDialog(parent), m_s
     printCountEdit->setFixedWidth(80);
     whoPrintedBox = new QCheckBox(QStringLiteral("显示打印经过"), this);
     whoPrintedBox->setToolTip(QStringLiteral("在票据的项目之后列出操作员、计算机、打印机、打印任务和纸号"));
-    whoPrintedBox->setFocusPolicy(Qt::NoFocus);
+    whoPrintedBox->setFocusPolicy(Qt::TabFocus);
     listButton = commandButton(QStringLiteral("查 询"), this);
     exportButton = commandButton(QStringLiteral("导出 Excel"), this);
     deleteButton = commandButton(QStringLiteral("删 除"), this);

@@ -103,7 +103,9 @@ private slots:
         QCOMPARE(m_prompter->texts(QStringLiteral("save")),
                  QStringList{QStringLiteral("票据定义文件保存为")});
 
-        QTest::mouseClick(button("importSampleButton"), Qt::LeftButton);
+        // Enter on a focused button gives it, as in a dialog.
+        button("importSampleButton")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button("importSampleButton"), Qt::Key_Return);
         QCOMPARE(cell(form->typeList, 0), QStringLiteral("支票"));
         QVERIFY(form->selectedBill());
         QCOMPARE(form->selectedBill()->billName, QStringLiteral("示例转帐支票"));
