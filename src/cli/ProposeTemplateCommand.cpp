@@ -82,7 +82,9 @@ int proposeTemplate(const QStringList& args) {
     try {
         result = FormScanModule::scanFile(scanPath, options);
     } catch (const FormScanError& e) {
-        throw CommandError::failure(e.message() + QStringLiteral("：") + scanPath);
+        // Messages about the file itself name it already.
+        throw CommandError::failure(
+            e.message().contains(scanPath) ? e.message() : e.message() + QStringLiteral("：") + scanPath);
     }
 
     // The definition file is written from the working template, which is left empty afterwards.

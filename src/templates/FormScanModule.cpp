@@ -32,6 +32,9 @@ FormScanModule::Entry loadEntry() {
     const QString beside = dir + QStringLiteral("/tarvel-formscan.so");
     const QString installed = dir + QStringLiteral("/../lib/tarvel/tarvel-formscan.so");
     const QString path = QFileInfo::exists(beside) ? beside : QDir::cleanPath(installed);
+    if (!QFileInfo::exists(path))
+        throw FormScanError(
+            QStringLiteral("找不到扫描件识别模块 %1，请重新安装本程序").arg(QDir::toNativeSeparators(path)));
     // Kept loaded for the rest of the run: the recogniser keeps state of its own.
     static QLibrary library;
     library.setFileName(path);

@@ -90,6 +90,13 @@ void TestProposeTemplate::refusesAPageWithoutLinesAndBadUsage() {
     QVERIFY2(r.err.contains(QStringLiteral("没有找到表格线")), qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(bdf));
 
+    // A scan that is not there is named once.
+    const QString missing = m_files.filePath(QStringLiteral("无此扫描件.png"));
+    r = tarvel({QStringLiteral("propose-template"), missing, QStringLiteral("--out"), bdf});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("找不到图像文件 ") + missing), qPrintable(r.err));
+    QCOMPARE(r.err.count(missing), 1);
+
     r = tarvel({QStringLiteral("propose-template"), scan, QStringLiteral("--paper"), QStringLiteral("A4"),
                 QStringLiteral("--out"), bdf});
     QCOMPARE(r.exitCode, 2);
