@@ -76,8 +76,11 @@ TMakeBillForm::TMakeBillForm(QWidget* parent) : QDialog(parent) {
         const QString caption = QString::fromUtf8(text);
         auto* b = new QPushButton(caption, commandBar);
         b->setObjectName(QString::fromLatin1(name));
-        // A focused button takes Enter as it takes Space.
-        b->setAutoDefault(true);
+        // A focused button takes Enter as it takes Space (eventFilter). None is the dialog's
+        // default: Enter outside the buttons belongs to the item editors, so no button is drawn
+        // as if Enter pressed it.
+        b->setAutoDefault(false);
+        b->installEventFilter(this);
         b->setMinimumSize(88, 32);
         QString plain = caption;
         plain.remove(QLatin1Char(' '));
@@ -185,6 +188,14 @@ void TMakeBillForm::showEvent(QShowEvent* event) {
 }
 
 bool TMakeBillForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event)) &&
+        (static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (auto* b = qobject_cast<QPushButton*>(watched); b && b->parentWidget() == commandBar) {
+            if (b->isEnabled())
+                b->click();
+            return true;
+        }
+    }
     if (watched == pictureView && event->type() == QEvent::FocusIn && m_ready)
         QMetaObject::invokeMethod(editors, &BillEditorOverlay::focusItemCursor, Qt::QueuedConnection);
     return QDialog::eventFilter(watched, event);

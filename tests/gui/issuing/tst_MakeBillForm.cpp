@@ -501,6 +501,9 @@ private slots:
         auto form = open(true, u8("宋体-48"));
         // The window opens with the keyboard on the first item.
         QTRY_COMPARE(QApplication::focusWidget(), form->editors->itemCursor);
+        // No command is drawn as the window's default: Enter is the editors' and the focused button's.
+        for (const QPushButton* b : form->commandBar->findChildren<QPushButton*>())
+            QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
         QCOMPARE(form->editors->cursorItem(), at(*form, "金额"));
         QCOMPARE(form->editors->itemCursor->accessibleName(), u8("金额"));
         QTest::keyClick(form->editors->itemCursor, Qt::Key_Return);
