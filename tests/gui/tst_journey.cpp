@@ -329,7 +329,7 @@ void TestJourney::designItems(TItemSetForm& f) {
     QVERIFY(f.windowTitle().endsWith(m_definitionFile));
     // The scanned form is the background.
     QVERIFY(f.canvas->background().pixelColor(100, 5) != QColor(Qt::white));
-    f.parameterTabs->setCurrentIndex(1);
+    openTab(f.parameterTabs, 1);
     for (const Design& d : kDesign) {
         answerName(u8(d.name));
         QTest::mouseClick(f.addItemButton, Qt::LeftButton);
@@ -380,8 +380,7 @@ void TestJourney::designItems(TItemSetForm& f) {
                     if (close >= 0) {
                         const int i = c->entrySelector->findText(QLatin1Char('[') + part.left(close + 1));
                         QVERIFY(i >= 0);
-                        c->entrySelector->setCurrentIndex(i);
-                        emit c->entrySelector->activated(i);
+                        pickFromDropDown(c->entrySelector, c->entrySelector->itemText(i));
                     }
                     typeKeys(c->formulaEditor, part.mid(close + 1));
                 }

@@ -176,7 +176,7 @@ void TestDesigner::numberCellsAndTheFourDigitLimit() {
     auto form = openDesigner();
     answerName(u8("金额"));
     QTest::mouseClick(form->addItemButton, Qt::LeftButton);
-    form->parameterTabs->setCurrentIndex(1);
+    openTab(form->parameterTabs, 1);
 
     typeInto(form->itemGrid, 3, u8("12345"));
     QCOMPARE(form->itemTextEditor->text(), u8("1234"));
@@ -202,7 +202,7 @@ void TestDesigner::numberCellsAndTheFourDigitLimit() {
     QCOMPARE(form->itemGrid->value(4), shown);
 
     // The page grid takes a fifth digit, and a leading minus in the margins only.
-    form->parameterTabs->setCurrentIndex(0);
+    openTab(form->parameterTabs, 0);
     typeInto(form->pageGrid, PageParameters::WidthRow, u8("-12345"));
     QCOMPARE(form->pageTextEditor->text(), u8("12345"));
     QTest::keyClick(form->pageTextEditor, Qt::Key_Return);
@@ -251,7 +251,7 @@ void TestDesigner::typeChangeClearsAndForgets() {
                    {u8("户名"), 0, u8("大写"), QString(), 0, 0, 1, 1, 300, 60, u8("宋体-9")});
     auto form = openDesigner();
     QCOMPARE(form->selectedIndex(), 0);
-    form->parameterTabs->setCurrentIndex(1);
+    openTab(form->parameterTabs, 1);
     doubleClick(form->itemGrid, 9);
     choose(form->itemChoiceEditor, u8("金额(小写)"));
     const BillTemplate& tpl = form->billTemplate();
@@ -460,14 +460,13 @@ void TestDesigner::formulaDialogRefusesBadFormulas() {
     Sql::insertRow(def, BillStore::workingItemTable(), cols, {u8("合计"), 8, 0, 300, 60, u8("宋体-9")});
     Sql::insertRow(def, BillStore::workingItemTable(), cols, {u8("金额"), 8, 1, 300, 60, u8("宋体-9")});
     auto form = openDesigner();
-    form->parameterTabs->setCurrentIndex(1);
+    openTab(form->parameterTabs, 1);
     whenShown<TSetCalWayForm>([this](TSetCalWayForm* d) {
         QCOMPARE(d->entrySelector->count(), 2);
         typeKeys(d->formulaEditor, u8("a[2"));
         QCOMPARE(d->formulaEditor->toPlainText(), u8("2"));
         d->formulaEditor->clear();
-        d->entrySelector->setCurrentIndex(1);
-        emit d->entrySelector->activated(1);
+        pickFromDropDown(d->entrySelector, d->entrySelector->itemText(1));
         typeKeys(d->formulaEditor, u8("+1.2.3"));
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
         QCOMPARE(m_prompter->texts(QStringLiteral("warning")), QStringList{u8("算法错误 ！")});

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -90,4 +92,11 @@ inline void pickFromDropDown(QComboBox* combo, const QString& text) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
     QTRY_VERIFY(!list->isVisible());
     QCOMPARE(combo->currentIndex(), i);
+}
+
+// Opens a page of a tab widget as a person does: a click on its tab.
+inline void openTab(QTabWidget* tabs, int index) {
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    QCOMPARE(tabs->currentIndex(), index);
 }
