@@ -195,7 +195,9 @@ void RefillRow(const BatchBill& bill, const QStringList& header, const ColumnMap
     describe(row);
 }
 
-void CorrectBatchRow(const BatchBill& bill, BatchRow& row, const FilledBill& values, int currency) {
+void CorrectBatchRow(const BatchBill& bill, QList<BatchRow>& rows, int index, const FilledBill& values,
+                     int currency) {
+    BatchRow& row = rows[index];
     row.corrected = values;
     row.correctedCurrency = currency;
     if (row.state == BatchRow::State::Failed || row.state == BatchRow::State::PreBilled)
@@ -203,6 +205,21 @@ void CorrectBatchRow(const BatchBill& bill, BatchRow& row, const FilledBill& val
     RefillRow(bill, {}, {}, row);
     if (row.state == BatchRow::State::Ready)
         row.chosen = true;
+    // The numbers each row would print with, as the review showed them: a row that could not
+    // print before takes a place in the sequence now, and the rows after it move on by one.
+    const FilledBill first = bill.start();
+    FilledBill next = first;
+    for (BatchRow& r : rows) {
+        if (r.state != BatchRow::State::Ready)
+            continue;
+        for (int i = 0; i < r.filled.bill.count(); ++i)
+            if (r.filled.bill.items.at(i).type == ItemType::AutoNumber)
+                r.filled.bill.values[i] = next.values.value(i);
+        r.texts = PrintedTexts(r.filled.bill, r.filled.currency);
+        FilledBill printed = r.filled.bill;
+        AdvanceNumbers(printed);
+        next = WithRememberedOf(first, printed);
+    }
 }
 
 QList<BatchTotal> ChosenTotals(const BatchBill& bill, const QList<BatchRow>& rows) {

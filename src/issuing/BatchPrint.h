@@ -87,8 +87,10 @@ void RefillRow(const BatchBill& bill, const QStringList& header, const ColumnMap
                RecordSearch::ExactIndex* index = nullptr);
 
 // Takes the values corrected in the bill filling window as the row's: no error stands any more,
-// and the row prints those values with the numbers of its moment.
-void CorrectBatchRow(const BatchBill& bill, BatchRow& row, const FilledBill& values, int currency);
+// and the row prints those values with the numbers of its moment. The automatic numbers shown for
+// the rows still to print follow again from the store's, in their order, as after a review.
+void CorrectBatchRow(const BatchBill& bill, QList<BatchRow>& rows, int row, const FilledBill& values,
+                     int currency);
 
 // The totals of the chosen rows that can print or have printed: for every amount item counted in
 // the statistics, one text per currency ("￥1,234.50"), exact decimals.

@@ -164,6 +164,25 @@ private slots:
         QCOMPARE(totals[0].perCurrency, (QStringList{u8("￥100,000,000,000.29"), u8("US$5.00")}));
     }
 
+    // A correction keeps the numbers shown in the order the rows print in: a row that could not
+    // print takes its place, and the rows after it move on.
+    void aCorrectionRenumbersTheRowsStillToPrint() {
+        const BatchBill b = bill();
+        QList<QStringList> data = rowsOf(3);
+        data[1][0] = QStringLiteral("1.2.3"); // not an amount
+        QList<BatchRow> rows = ReviewRows(b, kHeader, data, {}, kMapping);
+        QCOMPARE(rows[1].state, BatchRow::State::Error);
+        QCOMPARE(rows[2].texts.value(2), QStringLiteral("0101"));
+        FilledBill corrected = rows[0].filled.bill;
+        corrected.values[corrected.indexOf(u8("金额"))] = QStringLiteral("350");
+        CorrectBatchRow(b, rows, 1, corrected, 0);
+        QCOMPARE(rows[1].state, BatchRow::State::Ready);
+        QCOMPARE(rows[1].texts.value(0), u8("￥350.00"));
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(rows[r].texts.value(2), QStringLiteral("010%1").arg(r));
+        QCOMPARE(storedNumber(), QStringLiteral("0100")); // a forecast only
+    }
+
     // A refusal at row 7 stops the run there: rows 1-6 printed and recorded with consecutive
     // numbers and the store's next number after them, 7 onward neither; a run of the rows still
     // chosen prints 7 onward, numbers still consecutive; a printed row goes in again only when

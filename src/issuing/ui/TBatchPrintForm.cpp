@@ -396,9 +396,11 @@ void TBatchPrintForm::correctRow(int row, int column) {
         form.setReprint(values, r.filled.currency, std::nullopt);
         form.setCorrecting(true);
         form.exec();
-        CorrectBatchRow(*m_bill, r, form.bill(), form.currency());
+        CorrectBatchRow(*m_bill, m_rows, row, form.bill(), form.currency());
     });
-    showRow(row);
+    // Every row still to print may show another number now.
+    for (int i = 0; i < m_rows.size(); ++i)
+        showRow(i);
     showTotals();
     updateButtons();
 }
