@@ -1,10 +1,10 @@
 #include "exchange/ui/TLoadBillFileForm.h"
 
 #include "exchange/BillImport.h"
+#include "platform/ui/ConfirmCancelRow.h"
 #include "platform/ui/Prompter.h"
 #include "store/BillStore.h"
 #include "templates/BillDefineFile.h"
-#include "platform/ui/ConfirmCancelRow.h"
 
 #include <QApplication>
 #include <QComboBox>
