@@ -40,7 +40,8 @@ public:
     sqlite3* handle() const { return m_db; }
     bool isOpen() const { return m_openResult == SQLITE_OK; }
     QString lastError() const {
-        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(m_openResult));
+        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                    : QString::fromUtf8(sqlite3_errstr(m_openResult));
     }
 
 private:

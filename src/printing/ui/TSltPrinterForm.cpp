@@ -1,9 +1,9 @@
 #include "printing/ui/TSltPrinterForm.h"
 
 #include "platform/Settings.h"
+#include "platform/ui/ConfirmCancelRow.h"
 #include "platform/ui/Prompter.h"
 #include "store/AuditLog.h"
-#include "platform/ui/ConfirmCancelRow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
