@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(form->locationLabel->text(), QStringLiteral("  目前位置："));
         QCOMPARE(form->billList->rowCount(), 15);
         QCOMPARE(form->selectedBill(), nullptr);
-        form->deleteBillButton->click();
+        QTest::mouseClick(form->deleteBillButton, Qt::LeftButton);
         QVERIFY(m_prompter->asked.isEmpty());
     }
 
@@ -281,7 +281,7 @@ private slots:
         QTRY_VERIFY(!form.openingStore());
         QCOMPARE(storeCommandsEnabled(), 1);
         m_prompter->answers = {true};
-        form.deleteBillButton->click();
+        QTest::mouseClick(form.deleteBillButton, Qt::LeftButton);
         QCOMPARE(cell(form.typeList, 0), QStringLiteral("电汇"));
         QCOMPARE(form.typeList->rowCount(), 1);
     }
@@ -332,13 +332,13 @@ private slots:
         }
         auto form = showMain();
         m_prompter->answers = {false};
-        form->deleteBillButton->click();
+        QTest::mouseClick(form->deleteBillButton, Qt::LeftButton);
         QCOMPARE(m_prompter->lastText(), QStringLiteral("确定要删除票据:  支票A  吗 ？"));
         QCOMPARE(form->billEntries().size(), 1);
 
         // The last bill of a type takes its type off the list; the next type is listed.
         m_prompter->answers = {true};
-        form->deleteBillButton->click();
+        QTest::mouseClick(form->deleteBillButton, Qt::LeftButton);
         QCOMPARE(form->typeList->rowCount(), 1);
         QCOMPARE(cell(form->typeList, 0), QStringLiteral("汇票"));
         QCOMPARE(form->currentTypeIndex(), 3);
@@ -346,7 +346,7 @@ private slots:
         QCOMPARE(Sql::rowCount(Database::get(Db::Bill), QStringLiteral("主控")), 1);
 
         m_prompter->answers = {true};
-        form->deleteBillButton->click();
+        QTest::mouseClick(form->deleteBillButton, Qt::LeftButton);
         QCOMPARE(form->currentTypeIndex(), -1);
         QCOMPARE(form->locationLabel->text(), QStringLiteral("  目前位置："));
         QCOMPARE(form->selectedBill(), nullptr);
@@ -363,7 +363,7 @@ private slots:
         QString caption;
         whenShown<TMakeBillForm>([&caption](TMakeBillForm* bill) {
             caption = bill->windowTitle();
-            bill->exitButton->click();
+            QTest::mouseClick(bill->exitButton, Qt::LeftButton);
         });
         const QPoint at = cellPoint(form->billList, 1);
         QTest::mouseClick(form->billList->viewport(), Qt::LeftButton, {}, at);
@@ -389,7 +389,7 @@ private slots:
         QString caption;
         whenShown<TMakeBillForm>([&caption](TMakeBillForm* bill) {
             caption = bill->windowTitle();
-            bill->exitButton->click();
+            QTest::mouseClick(bill->exitButton, Qt::LeftButton);
         });
         QTest::keyClick(form->billList, Qt::Key_Return);
         QCOMPARE(caption, QStringLiteral("支票--转帐支票  开票"));

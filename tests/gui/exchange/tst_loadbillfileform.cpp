@@ -156,9 +156,9 @@ private slots:
         QVERIFY(!form.okButton->isEnabled());
 
         // Any edit enables the button again, even one that ends at the same name.
-        form.billNameEdit->setText(QStringLiteral("甲乙"));
+        retype(form.billNameEdit, QStringLiteral("甲乙"));
         QVERIFY(form.okButton->isEnabled());
-        form.billNameEdit->setText(QStringLiteral("甲"));
+        retype(form.billNameEdit, QStringLiteral("甲"));
         m_prompter->answers << false;
         QTest::mouseClick(form.okButton, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(QStringLiteral("question")),
@@ -296,7 +296,7 @@ private slots:
         form.show();
         browse(form, path);
         if (validFile) {
-            form.billNameEdit->setText(name);
+            retype(form.billNameEdit, name);
             QTest::mouseClick(form.okButton, Qt::LeftButton);
         }
         QCOMPARE(m_prompter->texts(QStringLiteral("notice")), QStringList{message});

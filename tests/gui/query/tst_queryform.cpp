@@ -65,10 +65,10 @@ private slots:
         QCOMPARE(form.fromDateEdit->displayText(), QStringLiteral("2007年07月18日"));
         QCOMPARE(form.toDateEdit->displayText(), QStringLiteral("2015年03月10日"));
         QVERIFY(form.printCountEdit->text().isEmpty());
-        form.billSelector->setCurrentIndex(1);
+        pickFromDropDown(form.billSelector, form.billSelector->itemText(1));
         QCOMPARE(form.historyTable(), m_bill.historyTable);
         // A type without bills has no history table.
-        form.typeSelector->setCurrentIndex(2);
+        pickFromDropDown(form.typeSelector, form.typeSelector->itemText(2));
         QCOMPARE(form.billSelector->count(), 0);
         QVERIFY(form.historyTable().isEmpty());
         QTest::mouseClick(form.listButton, Qt::LeftButton);
@@ -226,7 +226,7 @@ private slots:
         const QRect row = form.historyList->visualRect(m->index(0, 1));
         QTest::mouseClick(form.historyList->viewport(), Qt::LeftButton, {}, row.center());
         whenShown<TStringInputForm>([](TStringInputForm* d) {
-            d->textEdit->setText(QStringLiteral("卡纸"));
+            retype(d->textEdit, QStringLiteral("卡纸"));
             QTest::keyClicks(d->textEdit, QStringLiteral("-2"));
             QTest::keyClick(d->textEdit, Qt::Key_Return);
         });
@@ -307,7 +307,7 @@ private:
         form.toDateEdit->setText(QueryDates::masked(to));
     }
     void chooseBill(TQueryForm& form, const QString& from, const QString& to) {
-        form.billSelector->setCurrentIndex(1);
+        pickFromDropDown(form.billSelector, form.billSelector->itemText(1));
         setDates(form, from, to);
     }
 

@@ -8,6 +8,7 @@
 #include "store/Schema.h"
 #include "store/Sql.h"
 #include "support/TempAppFolder.h"
+#include "support/ui/GridInput.h"
 #include "support/ui/ScriptedPrompter.h"
 
 #include <QApplication>
@@ -152,8 +153,8 @@ private slots:
         addUnit(QStringLiteral("甲"), QStringLiteral("ab"));
         TBussAccountForm form;
         form.show();
-        form.unitNameEdit->setText(QStringLiteral("乙"));
-        form.codeEdit->setText(QStringLiteral("AB"));
+        retype(form.unitNameEdit, QStringLiteral("乙"));
+        retype(form.codeEdit, QStringLiteral("AB"));
         m_prompter->answers = {answer};
         QTest::mouseClick(form.addButton, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(QStringLiteral("question")), QStringList{kDuplicate});
@@ -184,8 +185,8 @@ private slots:
         TBussAccountForm form;
         form.show();
         clickRow(form.recordList, 1);
-        form.unitNameEdit->setText(QStringLiteral("乙二"));
-        form.codeEdit->setText(code);
+        retype(form.unitNameEdit, QStringLiteral("乙二"));
+        retype(form.codeEdit, code);
         m_prompter->answers = {true}; // Yes abandons the change
         QTest::mouseClick(form.modifyButton, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(QStringLiteral("question")).size(), questions);
@@ -264,7 +265,7 @@ private slots:
         form.show();
         // Nothing typed and no row picked: no query.
         QCOMPARE(dialogsOpenedBy([&form] { QTest::mouseClick(form.queryButton, Qt::LeftButton); }), 0);
-        form.unitNameEdit->setText(QStringLiteral("机械"));
+        retype(form.unitNameEdit, QStringLiteral("机械"));
         QStringList names;
         whenModal<TInfoShowForm>([&names](TInfoShowForm* info) {
             names = column(info->recordList, 0);
@@ -296,7 +297,7 @@ private slots:
         QCOMPARE(found, QStringList{QStringLiteral("货款\n第二行")});
 
         form.purposeEditor->setPlainText(QStringLiteral("货款"));
-        form.codeEdit->setText(QStringLiteral("HK"));
+        retype(form.codeEdit, QStringLiteral("HK"));
         m_prompter->answers = {false};
         QTest::mouseClick(form.modifyButton, Qt::LeftButton); // another record has no "HK": no question
         QVERIFY(m_prompter->asked.isEmpty());
@@ -320,15 +321,15 @@ private slots:
         TOwnAccountForm form;
         form.show();
         for (int i = 0; i < 2; ++i) {
-            form.accountNameEdit->setText(QStringLiteral("本公司"));
-            form.addressEdit->setText(QStringLiteral("中山路1号"));
+            retype(form.accountNameEdit, QStringLiteral("本公司"));
+            retype(form.addressEdit, QStringLiteral("中山路1号"));
             QTest::mouseClick(form.addButton, Qt::LeftButton);
         }
         QCOMPARE(form.recordList->rowCount(), 2);
         QCOMPARE(form.recordList->horizontalHeaderItem(6)->text(), QStringLiteral("银行地址(详细地址)"));
         clickRow(form.recordList, 1);
         QCOMPARE(form.addressEdit->text(), QStringLiteral("中山路1号"));
-        form.accountNumberEdit->setText(QStringLiteral("9558"));
+        retype(form.accountNumberEdit, QStringLiteral("9558"));
         QTest::mouseClick(form.modifyButton, Qt::LeftButton);
         QCOMPARE(stored(QStringLiteral("本单位帐户"), Schema::ownAccountColumns()).last(),
                  (QStringList{"本公司", "9558", "", "", "", "", "中山路1号"}));

@@ -54,6 +54,14 @@ inline void typeKeys(QWidget* widget, const QString& keys) {
     }
 }
 
+// Replaces the text of a line edit as a person does: a click into it, Ctrl+A, Backspace, the keys.
+inline void retype(QLineEdit* edit, const QString& text) {
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    typeKeys(edit, text);
+}
+
 // Opens the line edit of a row, empties it and types the keys (not yet committed).
 inline void typeInto(ParameterGrid* grid, int row, const QString& keys) {
     doubleClick(grid, row);
