@@ -6,6 +6,7 @@
 #include "issuing/Approval.h"
 #include "issuing/BlankLeaves.h"
 #include "issuing/HistoryQuery.h"
+#include "store/AuditLog.h"
 #include "store/Schema.h"
 #include "support/TempAppFolder.h"
 
@@ -472,6 +473,52 @@ private slots:
         QVERIFY(row.at(cols.indexOf(QStringLiteral("图象数据"))).toByteArray().isEmpty());
         QCOMPARE(readAll(row.at(cols.indexOf(QStringLiteral("图象数据格式"))).toString()), picture);
         QCOMPARE(Sql::rowCount(bill(), e.historyTable), 1);
+    }
+
+    // A backup of a store made before the register of blank leaves, the audit log, the print
+    // details, reservations and approvals, and before the bills' placement, reminder and input
+    // order: its bill and records come in, and the store keeps a register and a log from then on.
+    void backupOfAStoreFromBeforeTheRegisterAndTheLog() {
+        SKIP_ON_SHARED_STORE();
+        QTemporaryDir out;
+        const QString path = out.filePath(QStringLiteral("older.SBF"));
+        {
+            TempAppFolder source;
+            BillStore store;
+            store.ensureBillTypeTable();
+            const MainItemFlag e = addFixtureBill(store, 0, QStringLiteral("旧支票"));
+            Sql::insertRow(bill(), e.historyTable, {QStringLiteral("打印日期")}, {QStringLiteral("x")});
+            for (const char* table :
+                 {"打印经过", "票据纸", "票据本", "审计日志", "打印预留", "审核", "审核限额", "主管口令"})
+                Sql::exec(bill(),
+                          QStringLiteral("DROP TABLE IF EXISTS %1").arg(Sql::q(QString::fromUtf8(table))));
+            for (const QString& column : {BillStore::placementColumn(), QStringLiteral("空白票据提醒"),
+                                          BillStore::inputOrderColumn()})
+                Sql::exec(bill(), QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
+                                      .arg(Sql::q(BillStore::masterTable()), Sql::q(column)));
+            Sql::exec(bill(), QStringLiteral("VACUUM INTO ?"), {path});
+        }
+        for (const bool emptyTarget : {true, false}) {
+            TempAppFolder target;
+            if (!emptyTarget) {
+                BillStore store;
+                store.ensureBillTypeTable();
+                addFixtureBill(store, 0, QStringLiteral("新支票"));
+            }
+            LoadBackUpThread worker(path);
+            QCOMPARE(runOnThread(worker), QString());
+            QCOMPARE(worker.counts().added, 1);
+            BillStore store;
+            store.ensureBillTypeTable();
+            const MainItemFlag e = entryOf(store, 0, QStringLiteral("旧支票"));
+            QCOMPARE(e.placement, Placement::Classic);
+            QCOMPARE(Sql::rowCount(bill(), e.historyTable), 1);
+            const QList<AuditLog::Entry> log = AuditLog::entries();
+            QVERIFY(!log.isEmpty());
+            QCOMPARE(log.constLast().object, path);
+            QCOMPARE(AuditLog::firstBroken(), std::nullopt);
+            QVERIFY(BlankLeaves::books(e.historyTable).isEmpty());
+        }
     }
 
     void damagedBackupIsRefused_data() {
