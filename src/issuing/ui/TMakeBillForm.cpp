@@ -123,7 +123,13 @@ TMakeBillForm::TMakeBillForm(QWidget* parent) : QDialog(parent) {
     m_commands = new BillPrintCommands(this, m_filling, [this] { preBillList->fill(); });
     printStatusLabel = new QLabel(this);
     printStatusLabel->setObjectName(QStringLiteral("printStatusLabel"));
-    m_commands->setStatusShown([this](const QString& text) { printStatusLabel->setText(text); });
+    // A long status (a job's state, a refusal) takes the room the line has, never a wider window;
+    // the whole text stands in the tooltip.
+    printStatusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_commands->setStatusShown([this](const QString& text) {
+        printStatusLabel->setText(text);
+        printStatusLabel->setToolTip(text);
+    });
     leafChoice = new LeafChoice(this);
 
     auto* top = new QHBoxLayout;
@@ -131,10 +137,9 @@ TMakeBillForm::TMakeBillForm(QWidget* parent) : QDialog(parent) {
     top->addWidget(currencyLabel);
     top->addWidget(currencySelector);
     top->addSpacing(16);
-    top->addWidget(printStatusLabel);
+    top->addWidget(printStatusLabel, 1);
     top->addSpacing(16);
     top->addWidget(leafChoice);
-    top->addStretch();
     top->addWidget(commandBar);
     auto* splitter = new QFrame(this);
     splitter->setFixedHeight(4);
