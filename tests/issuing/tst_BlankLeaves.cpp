@@ -1,4 +1,5 @@
-// The register's reminder of unused leaves and the serial runs of the day's check.
+// How prints take leaves from the register, the reminder of unused leaves and the serial runs of
+// the day's check.
 #include "issuing/BlankLeaves.h"
 #include "issuing/DayCheckReport.h"
 #include "store/BillStore.h"
@@ -9,7 +10,10 @@
 #include "support/StoreFixtures.h"
 #include "support/TempAppFolder.h"
 
+#include <QSet>
 #include <QTest>
+
+#include <algorithm>
 
 class TestBlankLeaves : public QObject {
     Q_OBJECT
@@ -37,6 +41,92 @@ private slots:
             leaves << l;
         }
         QCOMPARE(SerialRuns(leaves), runs);
+    }
+
+    // Two books of one bill, registered out of order: 0010-0012, then 0001-0004. Each row runs a
+    // script of prints and the operator's entries and gives the state of every leaf afterwards,
+    // in serial order; a refused step changes nothing and the script stops there.
+    //   take, take:S (the operator says leaf S is in the printer), give:S (the print never reached
+    //   paper), void:S, skip:S, lost:S, hand:S, close:A / close:B
+    void printsTakeLeaves_data() {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("refusedAt");
+        QTest::addColumn<QStringList>("states");
+        const QString u = BlankLeaves::unused(), i = BlankLeaves::issued(), v = BlankLeaves::voided(),
+                      s = BlankLeaves::skipped(), h = BlankLeaves::handWritten(), l = BlankLeaves::lost();
+        QTest::newRow("the book of the lowest serials first")
+            << QStringList{"take", "take"} << -1 << QStringList{i, i, u, u, u, u, u};
+        QTest::newRow("a leaf further on passes over the ones before it")
+            << QStringList{"take:0003"} << -1 << QStringList{s, s, i, u, u, u, u};
+        QTest::newRow("only in its own book")
+            << QStringList{"take:0011"} << -1 << QStringList{u, u, u, u, s, i, u};
+        QTest::newRow("a leaf given back is taken next")
+            << QStringList{"take", "take", "give:0001", "take"} << -1 << QStringList{i, i, u, u, u, u, u};
+        QTest::newRow("a voided leaf stays voided")
+            << QStringList{"take", "void:0001", "take"} << -1 << QStringList{v, i, u, u, u, u, u};
+        QTest::newRow("the operator's entries are passed by")
+            << QStringList{"skip:0001", "lost:0002", "hand:0003", "take"} << -1
+            << QStringList{s, l, h, i, u, u, u};
+        QTest::newRow("a closed book is passed by")
+            << QStringList{"close:B", "take"} << -1 << QStringList{u, u, u, u, i, u, u};
+        QTest::newRow("a used leaf cannot be named")
+            << QStringList{"take", "take:0001"} << 1 << QStringList{i, u, u, u, u, u, u};
+        QTest::newRow("nor a leaf of no book")
+            << QStringList{"take:0007"} << 0 << QStringList{u, u, u, u, u, u, u};
+        QTest::newRow("used up") << QStringList{"close:A", "take", "take", "take", "take", "take"} << 5
+                                 << QStringList{i, i, i, i, u, u, u};
+    }
+    void printsTakeLeaves() {
+        QFETCH(QStringList, script);
+        QFETCH(int, refusedAt);
+        QFETCH(QStringList, states);
+        TempAppFolder app;
+        BillStore store;
+        store.ensureBillTypeTable();
+        const QString t = addFixtureBill(store, 0, QStringLiteral("甲")).historyTable;
+        const QString day = QStringLiteral("2026-12-01");
+        const qint64 a = BlankLeaves::addBook(t, QStringLiteral("6222"), QStringLiteral("0010"), 3, day);
+        const qint64 b = BlankLeaves::addBook(t, QStringLiteral("6222"), QStringLiteral("0001"), 4, day);
+        BlankLeaves::Issue issue{QStringLiteral("甲公司"), QStringLiteral("100"), 0, QString(), day};
+        qint64 number = 0;
+        for (int step = 0; step < script.size(); ++step) {
+            const QString op = script.at(step).section(QLatin1Char(':'), 0, 0);
+            const QString serial = script.at(step).section(QLatin1Char(':'), 1);
+            try {
+                if (op == QLatin1String("take"))
+                    BlankLeaves::take(t, ++number, issue, serial);
+                else if (op == QLatin1String("give"))
+                    BlankLeaves::giveBack(t, serial);
+                else if (op == QLatin1String("void"))
+                    BlankLeaves::voidLeaf(t, serial, QStringLiteral("卡纸"));
+                else if (op == QLatin1String("skip"))
+                    BlankLeaves::markSkipped(t, serial, QStringLiteral("印坏"));
+                else if (op == QLatin1String("lost"))
+                    BlankLeaves::markLost(t, serial, QStringLiteral("找不到"));
+                else if (op == QLatin1String("hand"))
+                    BlankLeaves::markHandWritten(t, serial, issue);
+                else if (op == QLatin1String("close"))
+                    BlankLeaves::closeBook(serial == QLatin1String("A") ? a : b);
+                QVERIFY2(step != refusedAt, qPrintable(script.at(step)));
+            } catch (const StoreError& e) {
+                QVERIFY2(step == refusedAt, qPrintable(script.at(step) + QLatin1Char(' ') + e.message()));
+                break;
+            }
+        }
+        QStringList found;
+        QList<BlankLeaves::Leaf> leaves = BlankLeaves::leaves(t);
+        std::sort(leaves.begin(), leaves.end(),
+                  [](const BlankLeaves::Leaf& x, const BlankLeaves::Leaf& y) { return x.serial < y.serial; });
+        for (const BlankLeaves::Leaf& leaf : leaves)
+            found << leaf.state;
+        QCOMPARE(found, states);
+        // Every issued leaf belongs to one print.
+        QSet<qint64> prints;
+        for (const BlankLeaves::Leaf& leaf : leaves)
+            if (leaf.state == BlankLeaves::issued()) {
+                QVERIFY(leaf.historyNumber > 0 && !prints.contains(leaf.historyNumber));
+                prints.insert(leaf.historyNumber);
+            }
     }
 
     // The reminder comes when the unused leaves of the open books fall to the bill's threshold
