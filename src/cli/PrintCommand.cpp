@@ -103,9 +103,7 @@ QList<FilledRow> fillAll(const PreparedBill& p, const ValuesFile& values) {
         if (!filled.errors.isEmpty()) {
             ++bad;
         } else {
-            FilledBill printed = filled.bill;
-            AdvanceNumbers(printed);
-            next = WithRememberedOf(first, printed);
+            next = NextAfterPrint(first, filled.bill);
         }
         rows << filled;
     }

@@ -170,9 +170,7 @@ QList<BatchRow> ReviewRows(const BatchBill& bill, const QStringList& header, con
         describe(row);
         if (row.state == BatchRow::State::Ready) {
             row.chosen = true;
-            FilledBill printed = row.filled.bill;
-            AdvanceNumbers(printed);
-            next = WithRememberedOf(first, printed);
+            next = NextAfterPrint(first, row.filled.bill);
         }
         review << row;
     }
@@ -216,9 +214,7 @@ void CorrectBatchRow(const BatchBill& bill, QList<BatchRow>& rows, int index, co
             if (r.filled.bill.items.at(i).type == ItemType::AutoNumber)
                 r.filled.bill.values[i] = next.values.value(i);
         r.texts = PrintedTexts(r.filled.bill, r.filled.currency);
-        FilledBill printed = r.filled.bill;
-        AdvanceNumbers(printed);
-        next = WithRememberedOf(first, printed);
+        next = NextAfterPrint(first, r.filled.bill);
     }
 }
 

@@ -248,3 +248,9 @@ FilledBill WithRememberedOf(const FilledBill& blank, const FilledBill& other) {
         next.values[i] = other.values.value(i);
     return next;
 }
+
+FilledBill NextAfterPrint(const FilledBill& blank, const FilledBill& printed) {
+    FilledBill advanced = printed;
+    AdvanceNumbers(advanced);
+    return WithRememberedOf(blank, advanced);
+}

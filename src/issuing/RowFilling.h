@@ -63,3 +63,6 @@ QStringList PrintedItemNames(const FilledBill& bill);
 // blank with the remembered items (passwords, automatic numbers, fixed texts) of another bill of
 // the same template: what the next bill starts with after that one printed.
 FilledBill WithRememberedOf(const FilledBill& blank, const FilledBill& other);
+// What the bill after `printed` starts with when `printed` prints: blank with its remembered items,
+// the numbers one higher. Rows of a data file are filled one after the other this way.
+FilledBill NextAfterPrint(const FilledBill& blank, const FilledBill& printed);

@@ -67,12 +67,7 @@ class CupsTarget : public PrintTarget {
 public:
     explicit CupsTarget(const PrintJobSetup& setup) : m_setup(setup), m_writer(&m_pdf) {
         m_pdf.open(QIODevice::WriteOnly);
-        m_writer.setTitle(setup.title);
-        m_writer.setCreator(QStringLiteral("Tarvel智能票据打印"));
-        m_writer.setResolution(CupsPrinting::kJobDpi);
-        m_writer.setPageSize(paper());
-        m_writer.setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-        m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        preparePdfWriter(m_writer, setup, CupsPrinting::kJobDpi);
     }
     QPaintDevice* device() override { return &m_writer; }
     int dpiX() const override { return m_writer.resolution(); }
@@ -81,7 +76,7 @@ public:
     int submit(QString* error) override {
         const QByteArray name = m_setup.printerName.toUtf8();
         const QByteArray title = m_setup.title.toUtf8();
-        const QByteArray media = paper().key().toUtf8();
+        const QByteArray media = pageSizeOf(m_setup).key().toUtf8();
         cups_option_t* options = nullptr;
         int count = 0;
         count = cupsAddOption("media", media.constData(), count, &options);
@@ -111,10 +106,6 @@ public:
     }
 
 private:
-    QPageSize paper() const {
-        const QSizeF mm(m_setup.paperWidthTenths / 10.0, m_setup.paperLengthTenths / 10.0);
-        return QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    }
     static int refused(QString* error) {
         if (error)
             *error = lastCupsError();

@@ -10,6 +10,20 @@
 
 #include <functional>
 
+QPageSize pageSizeOf(const PrintJobSetup& setup) {
+    const QSizeF mm(setup.paperWidthTenths / 10.0, setup.paperLengthTenths / 10.0);
+    return QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
+void preparePdfWriter(QPdfWriter& writer, const PrintJobSetup& setup, int dpi) {
+    writer.setTitle(setup.title);
+    writer.setCreator(QStringLiteral("Tarvel智能票据打印"));
+    writer.setResolution(dpi);
+    writer.setPageSize(pageSizeOf(setup));
+    writer.setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+}
+
 namespace {
 std::unique_ptr<Printing>& slot() {
     static std::unique_ptr<Printing> s;
@@ -20,13 +34,7 @@ class PdfTarget : public PrintTarget {
 public:
     PdfTarget(const QString& file, const PrintJobSetup& setup, int dpi, std::function<int()> numberJob)
         : m_writer(file), m_file(file), m_isNew(!QFile::exists(file)), m_numberJob(std::move(numberJob)) {
-        m_writer.setTitle(setup.title);
-        m_writer.setCreator(QStringLiteral("Tarvel智能票据打印"));
-        m_writer.setResolution(dpi);
-        const QSizeF mm(setup.paperWidthTenths / 10.0, setup.paperLengthTenths / 10.0);
-        m_writer.setPageSize(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
-        m_writer.setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-        m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        preparePdfWriter(m_writer, setup, dpi);
     }
     QPaintDevice* device() override { return &m_writer; }
     int dpiX() const override { return m_writer.resolution(); }

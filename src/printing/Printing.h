@@ -6,7 +6,9 @@
 
 #include <memory>
 
+class QPageSize;
 class QPaintDevice;
+class QPdfWriter;
 
 // What a print job needs to know about its page: paper size in tenths of a millimetre, the
 // orientation, the printer (empty: the system's default) and the document title.
@@ -25,6 +27,12 @@ struct PrintJobSetup {
     double scaleY = 1;
     double rotation = 0;
 };
+
+// The job's paper as a page size in millimetres, exactly as given.
+QPageSize pageSizeOf(const PrintJobSetup& setup);
+// A PDF writer made ready for the job's pages: title, creator, resolution, paper, orientation, no
+// margins. Every job is written this way, to a file or for the printing system.
+void preparePdfWriter(QPdfWriter& writer, const PrintJobSetup& setup, int dpi);
 
 // One started job: paint on device() at its resolution, end the painter, then submit() hands the
 // pages to the printing system. A job that is destroyed without submit() never reaches it.

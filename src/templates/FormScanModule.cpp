@@ -23,7 +23,6 @@ namespace {
 FormScanModule::Entry loadEntry() {
     static std::mutex mutex;
     static FormScanModule::Entry entry = nullptr;
-    static QString failure;
     const std::lock_guard<std::mutex> lock(mutex);
     if (entry)
         return entry;
@@ -38,16 +37,12 @@ FormScanModule::Entry loadEntry() {
     // Kept loaded for the rest of the run: the recogniser keeps state of its own.
     static QLibrary library;
     library.setFileName(path);
-    if (!library.load()) {
-        failure = library.errorString();
-    } else {
+    if (library.load())
         entry = reinterpret_cast<FormScanModule::Entry>(library.resolve(FormScanModule::EntryName));
-        if (!entry)
-            failure = library.errorString();
-    }
+    // What failed, loading (a missing library of its own) or finding the entry, is said by Qt.
     if (!entry)
-        throw FormScanError(
-            QStringLiteral("无法载入扫描件识别模块 %1：%2").arg(QDir::toNativeSeparators(path), failure));
+        throw FormScanError(QStringLiteral("无法载入扫描件识别模块 %1：%2")
+                                .arg(QDir::toNativeSeparators(path), library.errorString()));
     return entry;
 }
 

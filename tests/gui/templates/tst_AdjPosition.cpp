@@ -13,6 +13,7 @@
 #include "support/ui/GridInput.h"
 #include "support/ui/ScriptedPrompter.h"
 #include "templates/ExactRender.h"
+#include "templates/ui/ItemGridRows.h"
 #include "templates/ui/ParameterGrid.h"
 #include "templates/ui/TAdjPositionForm.h"
 #include "templates/ui/TemplateCanvas.h"
@@ -32,18 +33,9 @@ QString u8(const char* s) {
 }
 
 enum PageRow { LeftMarginRow, TopMarginRow, DirectionRow, CurrencyRow, BackgroundRow, PlacementRow };
-enum ItemRow {
-    NameRow,
-    LeftRow,
-    TopRow,
-    WidthRow,
-    HeightRow,
-    FontRow,
-    SpacingRow,
-    AlignmentRow,
-    PrintedRow,
-    InputOrderRow
-};
+// The item grid's shared rows, then the adjustment's own.
+using namespace ItemGridRows;
+constexpr int InputOrderRow = ItemGridRows::Count;
 
 QList<QVariantList> rows(const QString& table) {
     return Sql::allRows(Database::get(Db::Bill), table);
