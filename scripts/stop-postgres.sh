@@ -18,6 +18,15 @@ for pidfile in /tmp/tarvel-pg.*/data/postmaster.pid; do
   # The fourth line of postmaster.pid is the port the server listens on.
   [ "$(sed -n 4p "$pidfile")" = "$port" ] || continue
   data=$(dirname "$pidfile")
+  # A folder left by a run that never stopped its server (the machine went down) keeps a pid
+  # file naming a process that is gone, or by now another process: such a folder is removed
+  # and the search goes on for the server that listens on the port.
+  pid=$(sed -n 1p "$pidfile")
+  if ! { tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null | grep -qF -- "$data"; then
+    rm -rf "$(dirname "$data")"
+    echo "stop-postgres: removed $(dirname "$data"), left by a server that no longer runs" >&2
+    continue
+  fi
   if [ "$(id -u)" -eq 0 ]; then
     runuser -u postgres -- "$bindir/pg_ctl" -D "$data" -m fast -w stop >/dev/null
   else

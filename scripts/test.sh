@@ -14,7 +14,7 @@ shift || true
 if [ -z "${TARVEL_TEST_PG_URL:-}" ]; then
   if TARVEL_TEST_PG_URL=$(./scripts/start-postgres.sh 54331); then
     export TARVEL_TEST_PG_URL
-    trap './scripts/stop-postgres.sh "$TARVEL_TEST_PG_URL"' EXIT
+    trap 'status=$?; ./scripts/stop-postgres.sh "$TARVEL_TEST_PG_URL" || true; exit $status' EXIT
   else
     echo "test.sh: no PostgreSQL test server; the shared-store tests are skipped" >&2
     unset TARVEL_TEST_PG_URL
