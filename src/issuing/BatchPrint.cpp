@@ -95,10 +95,12 @@ BatchBill BatchBill::load(const MainItemFlag& entry, int screenDpi) {
     store.loadWorkingTemplate(entry);
     b.blank = LoadWorkingBill(screenDpi);
     b.blank.placement = entry.placement;
-    // The picture moves the boxes of items that show their title, as on screen.
+    // The picture moves the boxes of items that show their title, as on screen. Printing needs
+    // the background picture only where the page prints it.
     BillPicture picture;
-    picture.build(b.blank, screenDpi);
-    b.background = picture.background();
+    picture.placeBoxes(b.blank, screenDpi);
+    if (b.blank.page.printBackground)
+        b.background = BillPicture::loadBackground(b.blank.page.pictureFormat);
     return b;
 }
 

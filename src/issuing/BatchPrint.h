@@ -23,7 +23,7 @@ struct PrintJobSetup;
 // goes on from the first that was not.
 
 // A bill ready for filling rows: its entry, its active items with their screen boxes, and its
-// background picture.
+// background picture where its page prints it (null otherwise).
 struct BatchBill {
     MainItemFlag entry;
     FilledBill blank;

@@ -50,8 +50,7 @@ void BillPicture::noteFontError(const TemplateItem& item, const TemplateError& e
 }
 
 void BillPicture::build(FilledBill& bill, int dpi) {
-    m_dpi = dpi;
-    m_fontError.clear();
+    placeBoxes(bill, dpi);
     const QSize size(dpi * bill.page.width / 254 - 1, dpi * bill.page.length / 254 - 1);
     m_base = blankImage(size, dpi);
     m_background = loadBackground(bill.page.pictureFormat);
@@ -59,6 +58,17 @@ void BillPicture::build(FilledBill& bill, int dpi) {
     QPainter painter(&m_base);
     if (!m_background.isNull())
         painter.drawImage(QRect(QPoint(0, 0), m_base.size()), m_background);
+    for (const TemplateItem& item : std::as_const(bill.items))
+        if (item.showInput)
+            painter.fillRect(item.box.toQRect(), QBrush(hatchColor(), Qt::DiagCrossPattern));
+}
+
+void BillPicture::placeBoxes(FilledBill& bill, int dpi) {
+    m_dpi = dpi;
+    m_fontError.clear();
+    // Fonts measure on an image of the picture's resolution; its size does not matter.
+    QImage metricsDevice = blankImage(QSize(1, 1), dpi);
+    QPainter painter(&metricsDevice);
     for (TemplateItem& item : bill.items) {
         // An exact bill's items stand on screen where they stand on paper, scaled to the screen.
         if (bill.placement == Placement::Exact) {
@@ -67,23 +77,17 @@ void BillPicture::build(FilledBill& bill, int dpi) {
             } catch (const TemplateError& e) {
                 noteFontError(item, e);
             }
-            if (item.showInput)
-                painter.fillRect(item.box.toQRect(), QBrush(hatchColor(), Qt::DiagCrossPattern));
             continue;
         }
-        if (!item.showInput && !item.showTitle)
+        if (!item.showTitle)
             continue;
-        if (item.showTitle) {
-            try {
-                SetCanvasFont(painter, item.font);
-                const QFontMetrics fm(painter.font(), &m_base);
-                item.box.left += fm.horizontalAdvance(item.name + QStringLiteral("：")) + 2;
-            } catch (const TemplateError& e) {
-                noteFontError(item, e);
-            }
+        try {
+            SetCanvasFont(painter, item.font);
+            const QFontMetrics fm(painter.font(), &metricsDevice);
+            item.box.left += fm.horizontalAdvance(item.name + QStringLiteral("：")) + 2;
+        } catch (const TemplateError& e) {
+            noteFontError(item, e);
         }
-        if (item.showInput)
-            painter.fillRect(item.box.toQRect(), QBrush(hatchColor(), Qt::DiagCrossPattern));
     }
 }
 

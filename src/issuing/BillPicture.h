@@ -24,6 +24,9 @@ public:
     // scaled to the screen. A missing or unreadable background picture
     // leaves the picture white.
     void build(FilledBill& bill, int dpi);
+    // Only what build does to the bill: the items' boxes as the picture at dpi shows them, and
+    // fontError(); no picture is drawn and the background is not read.
+    void placeBoxes(FilledBill& bill, int dpi);
 
     const QImage& base() const { return m_base; }
     // The background picture as loaded (null when there is none); the print stretches it too.

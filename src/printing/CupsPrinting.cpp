@@ -6,6 +6,7 @@
 #include <QPdfWriter>
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <memory>
@@ -13,31 +14,100 @@
 
 namespace {
 
+// libcups is loaded the first time the program talks to CUPS, not at every start: with its
+// encryption, Kerberos and Avahi libraries it is a fifth of what the program would map at start,
+// and most commands never print.
+#define TARVEL_CUPS_FUNCTIONS(X)                                                                             \
+    X(cupsAddOption)                                                                                         \
+    X(cupsCancelJob2)                                                                                        \
+    X(cupsCreateJob)                                                                                         \
+    X(cupsDoRequest)                                                                                         \
+    X(cupsFinishDocument)                                                                                    \
+    X(cupsFreeDests)                                                                                         \
+    X(cupsFreeJobs)                                                                                          \
+    X(cupsFreeOptions)                                                                                       \
+    X(cupsGetDest)                                                                                           \
+    X(cupsGetDests2)                                                                                         \
+    X(cupsGetJobs2)                                                                                          \
+    X(cupsLastError)                                                                                         \
+    X(cupsLastErrorString)                                                                                   \
+    X(cupsStartDocument)                                                                                     \
+    X(cupsUser)                                                                                              \
+    X(cupsWriteRequestData)                                                                                  \
+    X(httpAssembleURIf)                                                                                      \
+    X(ippAddInteger)                                                                                         \
+    X(ippAddString)                                                                                          \
+    X(ippAddStrings)                                                                                         \
+    X(ippDelete)                                                                                             \
+    X(ippFindAttribute)                                                                                      \
+    X(ippGetBoolean)                                                                                         \
+    X(ippGetInteger)                                                                                         \
+    X(ippGetString)                                                                                          \
+    X(ippNewRequest)                                                                                         \
+    X(ippPort)
+
+struct CupsLibrary {
+#define TARVEL_CUPS_POINTER(f) decltype(&::f) f = nullptr;
+    TARVEL_CUPS_FUNCTIONS(TARVEL_CUPS_POINTER)
+#undef TARVEL_CUPS_POINTER
+    QString missing; // why the library cannot be used; empty once every function is found
+};
+
+CupsLibrary load() {
+    CupsLibrary library;
+    void* handle = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        library.missing = QString::fromLocal8Bit(dlerror());
+        return library;
+    }
+#define TARVEL_CUPS_RESOLVE(f)                                                                               \
+    library.f = reinterpret_cast<decltype(&::f)>(dlsym(handle, #f));                                         \
+    if (!library.f && library.missing.isEmpty())                                                             \
+        library.missing = QStringLiteral("libcups.so.2 没有函数 %1").arg(QLatin1String(#f));
+    TARVEL_CUPS_FUNCTIONS(TARVEL_CUPS_RESOLVE)
+#undef TARVEL_CUPS_RESOLVE
+    return library;
+}
+
+const CupsLibrary& lib() {
+    static const CupsLibrary library = load();
+    return library;
+}
+
+// The operator's words for a CUPS that cannot be used at all, empty when it can.
+QString unusableCups() {
+    const QString& missing = lib().missing;
+    return missing.isEmpty()
+               ? QString()
+               : QStringLiteral("无法使用打印服务（CUPS）的程序库：%1，请安装 libcups2").arg(missing);
+}
+
 QString lastCupsError() {
-    return CupsRefusalText(int(cupsLastError()), QString::fromUtf8(cupsLastErrorString()));
+    return CupsRefusalText(int(lib().cupsLastError()), QString::fromUtf8(lib().cupsLastErrorString()));
 }
 
 QByteArray printerUri(const QByteArray& name) {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", name.constData());
+    lib().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", lib().ippPort(),
+                           "/printers/%s", name.constData());
     return uri;
 }
 
 struct IppResponse {
-    std::unique_ptr<ipp_t, decltype(&ippDelete)> message{nullptr, &ippDelete};
+    std::unique_ptr<ipp_t, void (*)(ipp_t*)> message{nullptr, lib().ippDelete};
     ipp_status_t status = IPP_STATUS_OK;
 };
 
 // Sends a request to the local CUPS server; the response is null when it did not answer.
 IppResponse ask(ipp_t* request, std::initializer_list<const char*> attributes) {
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    lib().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                       lib().cupsUser());
     const std::vector<const char*> names(attributes);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(names.size()),
-                  nullptr, names.data());
+    lib().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                        int(names.size()), nullptr, names.data());
     IppResponse response;
-    response.message.reset(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
-    response.status = cupsLastError();
+    response.message.reset(lib().cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+    response.status = lib().cupsLastError();
     return response;
 }
 
@@ -79,29 +149,31 @@ public:
         const QByteArray media = pageSizeOf(m_setup).key().toUtf8();
         cups_option_t* options = nullptr;
         int count = 0;
-        count = cupsAddOption("media", media.constData(), count, &options);
-        count = cupsAddOption("copies", "1", count, &options);
-        count = cupsAddOption("sides", "one-sided", count, &options);
+        count = lib().cupsAddOption("media", media.constData(), count, &options);
+        count = lib().cupsAddOption("copies", "1", count, &options);
+        count = lib().cupsAddOption("sides", "one-sided", count, &options);
         if (m_setup.landscape)
-            count = cupsAddOption("landscape", "true", count, &options);
-        const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), count, options);
-        cupsFreeOptions(count, options);
+            count = lib().cupsAddOption("landscape", "true", count, &options);
+        const int job =
+            lib().cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), count, options);
+        lib().cupsFreeOptions(count, options);
         if (job <= 0)
             return refused(error);
         const QByteArray& pdf = m_pdf.data();
-        bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(),
-                                      CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
+        bool sent = lib().cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(),
+                                            CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
         constexpr qsizetype kChunk = 64 * 1024;
         for (qsizetype at = 0; sent && at < pdf.size(); at += kChunk)
-            sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData() + at,
-                                        size_t(std::min(kChunk, pdf.size() - at))) == HTTP_STATUS_CONTINUE;
+            sent =
+                lib().cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData() + at,
+                                           size_t(std::min(kChunk, pdf.size() - at))) == HTTP_STATUS_CONTINUE;
         // Finishing reads the server's answer, which is the acceptance of the document.
-        const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
+        const ipp_status_t finished = lib().cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
         if (sent && finished <= IPP_STATUS_OK_EVENTS_COMPLETE)
             return job;
         const int result = refused(error);
         // A job without its document would hang in the queue: it goes.
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 1);
+        lib().cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 1);
         return result;
     }
 
@@ -152,22 +224,26 @@ QString CupsRefusalText(int ippStatus, const QString& cupsText) {
 }
 
 QStringList CupsPrinting::printers() {
+    if (!unusableCups().isEmpty())
+        return {};
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int count = lib().cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     QStringList names;
     for (int i = 0; i < count; ++i)
         if (!dests[i].instance)
             names << QString::fromUtf8(dests[i].name);
-    cupsFreeDests(count, dests);
+    lib().cupsFreeDests(count, dests);
     return names;
 }
 
 QString CupsPrinting::defaultPrinter() {
+    if (!unusableCups().isEmpty())
+        return {};
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    const cups_dest_t* chosen = cupsGetDest(nullptr, nullptr, count, dests);
+    const int count = lib().cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const cups_dest_t* chosen = lib().cupsGetDest(nullptr, nullptr, count, dests);
     const QString name = chosen ? QString::fromUtf8(chosen->name) : QString();
-    cupsFreeDests(count, dests);
+    lib().cupsFreeDests(count, dests);
     return name;
 }
 
@@ -175,6 +251,11 @@ std::unique_ptr<PrintTarget> CupsPrinting::begin(const PrintJobSetup& setup, QSt
     if (setup.paperWidthTenths <= 0 || setup.paperLengthTenths <= 0) {
         if (error)
             *error = QStringLiteral("纸张尺寸无效");
+        return nullptr;
+    }
+    if (const QString unusable = unusableCups(); !unusable.isEmpty()) {
+        if (error)
+            *error = unusable;
         return nullptr;
     }
     PrintJobSetup job = setup;
@@ -189,9 +270,11 @@ std::unique_ptr<PrintTarget> CupsPrinting::begin(const PrintJobSetup& setup, QSt
 }
 
 PrinterQueueState CupsPrinting::queueState(const QString& printer) {
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 printerUri(printer.toUtf8()).constData());
+    if (const QString unusable = unusableCups(); !unusable.isEmpty())
+        return {PrinterQueueState::Unreachable, unusable};
+    ipp_t* request = lib().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    lib().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                       printerUri(printer.toUtf8()).constData());
     const IppResponse response = ask(request, {"printer-state", "printer-is-accepting-jobs",
                                                "printer-state-message", "printer-state-reasons"});
     PrinterQueueState state;
@@ -205,39 +288,43 @@ PrinterQueueState CupsPrinting::queueState(const QString& printer) {
         return state;
     }
     ipp_t* attrs = response.message.get();
-    if (ipp_attribute_t* message = ippFindAttribute(attrs, "printer-state-message", IPP_TAG_TEXT))
-        state.reason = QString::fromUtf8(ippGetString(message, 0, nullptr)).trimmed();
-    ipp_attribute_t* accepting = ippFindAttribute(attrs, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    ipp_attribute_t* printerState = ippFindAttribute(attrs, "printer-state", IPP_TAG_ENUM);
-    if (accepting && !ippGetBoolean(accepting, 0))
+    if (ipp_attribute_t* message = lib().ippFindAttribute(attrs, "printer-state-message", IPP_TAG_TEXT))
+        state.reason = QString::fromUtf8(lib().ippGetString(message, 0, nullptr)).trimmed();
+    ipp_attribute_t* accepting = lib().ippFindAttribute(attrs, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    ipp_attribute_t* printerState = lib().ippFindAttribute(attrs, "printer-state", IPP_TAG_ENUM);
+    if (accepting && !lib().ippGetBoolean(accepting, 0))
         state.kind = PrinterQueueState::NotAccepting;
-    else if (printerState && ippGetInteger(printerState, 0) == IPP_PSTATE_STOPPED)
+    else if (printerState && lib().ippGetInteger(printerState, 0) == IPP_PSTATE_STOPPED)
         state.kind = PrinterQueueState::Paused;
     return state;
 }
 
 PrintJobState CupsPrinting::jobState(const QString& printer, int jobId) {
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 printerUri(printer.toUtf8()).constData());
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    if (!unusableCups().isEmpty())
+        return PrintJobState::Unknown;
+    ipp_t* request = lib().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    lib().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                       printerUri(printer.toUtf8()).constData());
+    lib().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
     const IppResponse response = ask(request, {"job-state"});
     if (!response.message || response.status > IPP_STATUS_OK_EVENTS_COMPLETE)
         return PrintJobState::Unknown;
-    ipp_attribute_t* state = ippFindAttribute(response.message.get(), "job-state", IPP_TAG_ENUM);
-    return state ? jobStateOf(ippGetInteger(state, 0)) : PrintJobState::Unknown;
+    ipp_attribute_t* state = lib().ippFindAttribute(response.message.get(), "job-state", IPP_TAG_ENUM);
+    return state ? jobStateOf(lib().ippGetInteger(state, 0)) : PrintJobState::Unknown;
 }
 
 QList<PrintJobEntry> CupsPrinting::jobs(const QString& printer) {
+    if (!unusableCups().isEmpty())
+        return {};
     cups_job_t* list = nullptr;
     const int count =
-        cupsGetJobs2(CUPS_HTTP_DEFAULT, &list, printer.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+        lib().cupsGetJobs2(CUPS_HTTP_DEFAULT, &list, printer.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
     QList<PrintJobEntry> entries;
     for (int i = 0; i < count; ++i)
         entries << PrintJobEntry{list[i].id, QString::fromUtf8(list[i].dest),
                                  QString::fromUtf8(list[i].title), jobStateOf(list[i].state),
                                  qint64(list[i].creation_time)};
     if (count > 0)
-        cupsFreeJobs(count, list);
+        lib().cupsFreeJobs(count, list);
     return entries;
 }

@@ -106,36 +106,37 @@ QString exactKey(Kind kind, const QString& text) {
 
 std::shared_ptr<const ExactIndex::Table> ExactIndex::read(Kind kind) {
     const ReferenceTable table(tableOf(kind));
-    const QStringList fields = table.fieldNames();
     auto t = std::make_shared<Table>();
-    for (const QString& f : fields)
+    t->fields = table.fieldNames();
+    for (const QString& f : std::as_const(t->fields))
         t->names << f.trimmed();
-    QList<int> columns;
+    QStringList keyColumns;
     switch (kind) {
     case Kind::OwnAccount:
-        columns << 0;
+        if (!t->fields.isEmpty())
+            keyColumns << t->fields.at(0);
         if (t->names.contains(QStringLiteral("银行帐号")))
-            columns << int(t->names.indexOf(QStringLiteral("银行帐号")));
+            keyColumns << t->fields.at(t->names.indexOf(QStringLiteral("银行帐号")));
         break;
     case Kind::BusinessUnit:
     case Kind::Contact:
-        columns << columnOf(t->names, QStringLiteral("识别码"), table.name());
+        keyColumns << t->fields.at(columnOf(t->names, QStringLiteral("识别码"), table.name()));
         break;
     case Kind::Purpose:
         // The code is the second column after the key, whatever its name.
         if (t->names.size() < 2)
             throw StoreError(QStringLiteral("数据表“%1”没有识别码列").arg(table.name()));
-        columns << 1;
+        keyColumns << t->fields.at(1);
         break;
     }
-    for (const StoredRecord& r : table.records(fields)) {
-        const int position = int(t->records.size());
-        t->records << r.values;
-        for (int c : std::as_const(columns)) {
-            QList<int>& positions = t->byKey[exactKey(kind, r.values.value(c))];
+    // Only the columns records are found by are read here; a record's other columns are read when
+    // a look-up finds it, so the index of a large table stays small and quick to build.
+    for (const StoredRecord& r : table.records(keyColumns)) {
+        for (const QString& key : r.values) {
+            QList<qint64>& ids = t->byKey[exactKey(kind, key)];
             // An own account whose name is its number is found once.
-            if (positions.isEmpty() || positions.constLast() != position)
-                positions << position;
+            if (ids.isEmpty() || ids.constLast() != r.rowId)
+                ids << r.rowId;
         }
     }
     return t;
@@ -148,9 +149,20 @@ Lookup ExactIndex::find(Kind kind, const QString& text) {
     Lookup result;
     result.names = table->names;
     const auto found = table->byKey.constFind(exactKey(kind, text));
-    if (found != table->byKey.cend())
-        for (int position : *found)
-            result.candidates << table->records.at(position);
+    if (found == table->byKey.cend())
+        return result;
+    QHash<qint64, QStringList>& read = m_records.at(size_t(kind));
+    for (qint64 id : *found) {
+        auto record = read.constFind(id);
+        if (record == read.cend()) {
+            const StoredRecord r = ReferenceTable(tableOf(kind)).recordWithId(id, table->fields);
+            // A record deleted since the index was read is no longer found.
+            if (r.rowId < 0)
+                continue;
+            record = read.insert(id, r.values);
+        }
+        result.candidates << *record;
+    }
     return result;
 }
 

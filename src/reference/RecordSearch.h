@@ -39,10 +39,11 @@ Lookup lookup(Kind kind, const QString& text = QString());
 // equals the text. Texts and stored values are compared without their surrounding white space;
 // candidates come in table order, each once.
 //
-// Each kind's table is read once, at its first look-up, and its records are kept by the texts
-// they are found by, so that a look-up costs the same whether the table holds ten records or a
-// hundred thousand. The index answers from the tables as they stood then: one serves a run of
-// rows, and a run that may follow a change of the records takes a new one.
+// Each kind's table is read once, at its first look-up, as the texts its records are found by
+// and their row numbers, and a record's other columns are read when a look-up first finds it; so a
+// look-up costs the same whether the table holds ten records or a hundred thousand. The index
+// answers from the tables as they stood then: one serves a run of rows, and a run that may follow
+// a change of the records takes a new one.
 class ExactIndex {
 public:
     // Throws StoreError when the table or the column it is searched by is missing (again at the
@@ -51,12 +52,13 @@ public:
 
 private:
     struct Table {
-        QStringList names;
-        QList<QStringList> records;
-        QHash<QString, QList<int>> byKey; // positions in table order
+        QStringList fields;                  // the stored column names after the key
+        QStringList names;                   // the same, trimmed
+        QHash<QString, QList<qint64>> byKey; // row ids in table order
     };
     static std::shared_ptr<const Table> read(Kind kind);
     std::array<std::shared_ptr<const Table>, 4> m_tables;
+    std::array<QHash<qint64, QStringList>, 4> m_records; // whole records found so far, by row id
 };
 
 QString tableOf(Kind kind);

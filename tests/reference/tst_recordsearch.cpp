@@ -163,6 +163,12 @@ private slots:
         QCOMPARE(firstColumns(fresh), QStringLiteral("Zhang Wei|王五"));
         QCOMPARE(fresh.names, Schema::contactColumns());
         QCOMPARE(fresh.candidates.last().size(), Schema::contactColumns().size());
+        // Records are read whole only once found: one deleted after the index was read is not
+        // found, rather than found empty.
+        RecordSearch::ExactIndex before;
+        QVERIFY(before.find(kind, QStringLiteral("nobody")).candidates.isEmpty());
+        Sql::emptyTable(Database::get(Db::Bill), QStringLiteral("联系人"));
+        QVERIFY(before.find(kind, QStringLiteral("w1")).candidates.isEmpty());
     }
 
     void namesComeWithoutCandidates() {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
-
-class QLocalServer;
 
 // A second start on an application folder that a running program holds brings that program's
 // window to the front instead of leaving without a word: the running program listens on a local
@@ -24,10 +24,17 @@ class Listener : public QObject {
     Q_OBJECT
 public:
     Listener(const QString& folder, std::function<void()> show, QObject* parent = nullptr);
+    ~Listener() override;
     bool listening() const;
 
 private:
-    QLocalServer* m_server;
+    struct Knock;
+    void acceptKnocks();
+    void read(Knock* knock);
+
+    int m_socket = -1;
+    QByteArray m_path;
+    QSet<Knock*> m_knocks;
     std::function<void()> m_show;
 };
 
