@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -289,6 +290,22 @@ QString lowStockReminder(const QString& historyTable) {
     if (left > reminderThreshold(historyTable))
         return {};
     return left == 0 ? QStringLiteral("空白票据已用完") : QStringLiteral("空白票据只剩 %1 张").arg(left);
+}
+
+QHash<QString, QString> lowStockReminders(const QStringList& historyTables) {
+    QHash<QString, QString> reminders;
+    if (!Sql::tableExists(db(), bookTable()))
+        return reminders;
+    QSet<QString> withBooks;
+    QSqlQuery books =
+        Sql::exec(db(), QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(q(kHistoryTable), q(bookTable())));
+    while (books.next())
+        withBooks.insert(books.value(0).toString());
+    for (const QString& table : historyTables)
+        if (withBooks.contains(table))
+            if (const QString reminder = lowStockReminder(table); !reminder.isEmpty())
+                reminders.insert(table, reminder);
+    return reminders;
 }
 
 QString take(const QString& historyTable, qint64 historyNumber, const Issue& issue, const QString& wanted) {

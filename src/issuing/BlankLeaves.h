@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -95,6 +96,9 @@ void setReminderThreshold(const QString& historyTable, int leaves);
 // "空白票据只剩 3 张" for a bill with books whose unused leaves are at or below its threshold,
 // empty otherwise.
 QString lowStockReminder(const QString& historyTable);
+// The same for many bills at once, by history table, only those with a reminder: one look at
+// the books tells which bills have any, so bills without books cost nothing more.
+QHash<QString, QString> lowStockReminders(const QStringList& historyTables);
 
 // What a print writes on its leaf.
 struct Issue {

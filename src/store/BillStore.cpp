@@ -610,6 +610,10 @@ void BillStore::removeLeftovers() {
     // Pictures that no bill and no working template refers to: written by an import that was
     // cut off before its bill was committed. When any bill's page table cannot be read, nothing
     // is removed: its picture might be the one that looks unused.
+    const QDir pictures(AppPaths::pictureDir());
+    const QStringList files = pictures.entryList({QStringLiteral("*.bkg")}, QDir::Files);
+    if (files.isEmpty())
+        return;
     QSet<QString> used;
     const auto use = [&used](const QString& stored) {
         const QString name = pictureFileName(stored);
@@ -617,18 +621,34 @@ void BillStore::removeLeftovers() {
             used.insert(name);
     };
     QSqlDatabase db = bill();
-    for (const MainItemFlag& e : allBillEntries()) {
-        if (!Sql::tableExists(db, e.typeTable))
+    const QList<MainItemFlag> entries = allBillEntries();
+    const QStringList tableList = Sql::tableNames(db);
+    const QSet<QString> tables(tableList.cbegin(), tableList.cend());
+    QStringList pageTables;
+    for (const MainItemFlag& e : entries) {
+        if (!tables.contains(e.typeTable))
             return;
-        use(storedPicturePath(e));
+        pageTables << e.typeTable;
+    }
+    // Each page table's first row, many tables to a statement: with thousands of bills, a
+    // statement for each would be most of the start.
+    constexpr qsizetype kTablesPerStatement = 200;
+    for (qsizetype from = 0; from < pageTables.size(); from += kTablesPerStatement) {
+        QStringList parts;
+        for (qsizetype i = from; i < std::min(pageTables.size(), from + kTablesPerStatement); ++i)
+            parts << QStringLiteral("SELECT * FROM (SELECT \"图象数据格式\" FROM %1%2 LIMIT 1) AS p%3")
+                         .arg(q(pageTables.at(i)), Sql::naturalOrder())
+                         .arg(i);
+        QSqlQuery first = Sql::exec(db, parts.join(QStringLiteral(" UNION ALL ")));
+        while (first.next())
+            use(first.value(0).toString());
     }
     QSqlDatabase def = define();
     QSqlQuery working =
         Sql::exec(def, QStringLiteral("SELECT \"图象数据格式\" FROM %1").arg(q(workingPageTable())));
     while (working.next())
         use(working.value(0).toString());
-    const QDir pictures(AppPaths::pictureDir());
-    for (const QString& name : pictures.entryList({QStringLiteral("*.bkg")}, QDir::Files))
+    for (const QString& name : files)
         if (!used.contains(name))
             QFile::remove(pictures.filePath(name));
 }

@@ -144,6 +144,10 @@ private slots:
         QCOMPARE(BlankLeaves::lowStockReminder(t), QString());
         BlankLeaves::markLost(t, QStringLiteral("003"), QStringLiteral("找不到"));
         QCOMPARE(BlankLeaves::lowStockReminder(t), QString::fromUtf8("空白票据只剩 5 张"));
+        // The main window asks for all its bills at once; a bill without books has none.
+        const MainItemFlag other = addFixtureBill(store, 0, QStringLiteral("乙"));
+        const QHash<QString, QString> reminders = BlankLeaves::lowStockReminders({other.historyTable, t});
+        QCOMPARE(reminders, (QHash<QString, QString>{{t, QString::fromUtf8("空白票据只剩 5 张")}}));
         BlankLeaves::setReminderThreshold(t, 4);
         QCOMPARE(BlankLeaves::lowStockReminder(t), QString());
         QVERIFY_THROWS_EXCEPTION(StoreError, BlankLeaves::setReminderThreshold(t, -1));

@@ -80,9 +80,13 @@ void TMainForm::showBills(int typeIndex, const QList<MainItemFlag>& entries) {
 
 void TMainForm::showLeafReminders() {
     guarded(this, [this] {
+        QStringList tables;
+        for (const MainItemFlag& e : std::as_const(m_entries))
+            tables << e.historyTable;
+        const QHash<QString, QString> reminders = BlankLeaves::lowStockReminders(tables);
         for (int i = 0; i < m_entries.size(); ++i)
             if (QTableWidgetItem* item = billList->item(i + 1, 0)) {
-                const QString reminder = BlankLeaves::lowStockReminder(m_entries.at(i).historyTable);
+                const QString reminder = reminders.value(m_entries.at(i).historyTable);
                 item->setData(BillCardDelegate::ReminderRole, reminder);
                 item->setToolTip(reminder.isEmpty()
                                      ? QString()
