@@ -28,7 +28,7 @@ fi
 echo "== dependencies"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends"
-for p in fonts-noto-cjk qt6-translations-l10n libqt6sql6-sqlite libqt6widgets6 \
+for p in libcups2 fonts-noto-cjk qt6-translations-l10n libqt6sql6-sqlite libqt6widgets6 \
          liborcus libfreexl libxlsxwriter libopencv-imgproc libtesseract tesseract-ocr-chi-sim libsodium; do
   grep -q "$p" <<<"$depends" || fail "not declared as a dependency: $p"
 done
@@ -58,6 +58,14 @@ for t in 贰零贰陆 壹拾贰 '1,234.56' 壹仟贰佰叁拾肆元伍; do
   grep -qF "$t" <<<"$pdf_text" || fail "the printed sample lacks $t"
 done
 [ "$(pdfinfo "$cli_home/sample.pdf" | awk '/^Pages:/ {print $2}')" = 1 ] || fail "the sample PDF is not one page"
+
+# libcups is loaded when the program first prints: the installed program finds it and CUPS takes
+# the job (the test queue of scripts/start-cups.sh, where it runs).
+if lpstat -p BillPDF >/dev/null 2>&1; then
+  echo "== the installed program prints the practice cheque on the BillPDF queue"
+  QT_QPA_PLATFORM=offscreen /usr/bin/tarvel --home "$cli_home" print --bill 支票/示例转帐支票 \
+    --values "$cli_home/values.tsv" --printer BillPDF || fail "printing on BillPDF"
+fi
 
 echo "== command line of the installed program: the scan-reading module loads"
 # A missing scan is named by the module itself; an unloadable module names the module instead.
