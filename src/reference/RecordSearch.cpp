@@ -3,6 +3,8 @@
 #include "reference/ReferenceTable.h"
 #include "store/StoreError.h"
 
+#include <QSqlQuery>
+
 namespace RecordSearch {
 
 QString foldAscii(const QString& text) {
@@ -131,14 +133,24 @@ std::shared_ptr<const ExactIndex::Table> ExactIndex::read(Kind kind) {
     }
     // Only the columns records are found by are read here; a record's other columns are read when
     // a look-up finds it, so the index of a large table stays small and quick to build.
-    for (const StoredRecord& r : table.records(keyColumns)) {
-        for (const QString& key : r.values) {
-            QList<qint64>& ids = t->byKey[exactKey(kind, key)];
+    t->firstId.reserve(table.count());
+    table.visitRecords(keyColumns, [&](const QSqlQuery& row) {
+        const qint64 id = row.value(0).toLongLong();
+        for (int c = 1; c <= keyColumns.size(); ++c) {
+            const QString key = exactKey(kind, row.value(c).toString());
+            const auto first = t->firstId.constFind(key);
+            if (first == t->firstId.cend()) {
+                t->firstId.insert(key, id);
+                continue;
+            }
             // An own account whose name is its number is found once.
-            if (ids.isEmpty() || ids.constLast() != r.rowId)
-                ids << r.rowId;
+            if (*first == id)
+                continue;
+            QList<qint64>& more = t->moreIds[key];
+            if (more.isEmpty() || more.constLast() != id)
+                more << id;
         }
-    }
+    });
     return t;
 }
 
@@ -148,11 +160,13 @@ Lookup ExactIndex::find(Kind kind, const QString& text) {
         table = read(kind);
     Lookup result;
     result.names = table->names;
-    const auto found = table->byKey.constFind(exactKey(kind, text));
-    if (found == table->byKey.cend())
+    const QString key = exactKey(kind, text);
+    const auto first = table->firstId.constFind(key);
+    if (first == table->firstId.cend())
         return result;
+    const QList<qint64> ids = QList<qint64>{*first} + table->moreIds.value(key);
     QHash<qint64, QStringList>& read = m_records.at(size_t(kind));
-    for (qint64 id : *found) {
+    for (qint64 id : ids) {
         auto record = read.constFind(id);
         if (record == read.cend()) {
             const StoredRecord r = ReferenceTable(tableOf(kind)).recordWithId(id, table->fields);

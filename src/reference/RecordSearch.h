@@ -52,9 +52,12 @@ public:
 
 private:
     struct Table {
-        QStringList fields;                  // the stored column names after the key
-        QStringList names;                   // the same, trimmed
-        QHash<QString, QList<qint64>> byKey; // row ids in table order
+        QStringList fields; // the stored column names after the key
+        QStringList names;  // the same, trimmed
+        // The row ids of the records found by a text, in table order: the first, and any more
+        // (few tables have codes twice).
+        QHash<QString, qint64> firstId;
+        QHash<QString, QList<qint64>> moreIds;
     };
     static std::shared_ptr<const Table> read(Kind kind);
     std::array<std::shared_ptr<const Table>, 4> m_tables;

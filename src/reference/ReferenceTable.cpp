@@ -54,6 +54,13 @@ QList<StoredRecord> ReferenceTable::records(const QStringList& columns) const {
     return out;
 }
 
+void ReferenceTable::visitRecords(const QStringList& columns,
+                                  const std::function<void(const QSqlQuery& row)>& visit) const {
+    QSqlQuery query = Sql::exec(bill(), selectColumns(columns) + Sql::naturalOrder());
+    while (query.next())
+        visit(query);
+}
+
 StoredRecord ReferenceTable::recordAt(int position, qint64 rowId, const QStringList& columns) const {
     const qint64 id = checkedRowId(position, rowId);
     if (id < 0)

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QSqlQuery;
+
 // One record of a reference table: its rowid (which identifies it while the table changes around
 // it) and its texts in the order of the columns asked for.
 struct StoredRecord {
@@ -30,6 +34,10 @@ public:
     int count() const;
 
     QList<StoredRecord> records(const QStringList& columns) const;
+    // Visits the records in table order without keeping them: the row holds the rowid, then the
+    // columns asked for.
+    void visitRecords(const QStringList& columns,
+                      const std::function<void(const QSqlQuery& row)>& visit) const;
     // The record at a 0-based position, which must carry rowId.
     StoredRecord recordAt(int position, qint64 rowId, const QStringList& columns) const;
     StoredRecord recordWithId(qint64 rowId, const QStringList& columns) const;
