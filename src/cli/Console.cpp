@@ -21,16 +21,40 @@ void out(const QString& line) {
 }
 
 void outFields(const QStringList& fields) {
-    QStringList escaped;
-    for (QString f : fields) {
-        f.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        f.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
-        f.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
-        f.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-        f.replace(QLatin1Char('\r'), QStringLiteral("\\n"));
-        escaped << f;
+    // One pass over the texts: a history of thousands of rows goes through here row by row.
+    qsizetype size = fields.size();
+    for (const QString& f : fields)
+        size += f.size();
+    QString line;
+    line.reserve(size + 16);
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += QLatin1Char('\t');
+        const QString& f = fields.at(i);
+        for (qsizetype c = 0; c < f.size(); ++c) {
+            const QChar ch = f.at(c);
+            switch (ch.unicode()) {
+            case '\\':
+                line += QLatin1String("\\\\");
+                break;
+            case '\t':
+                line += QLatin1String("\\t");
+                break;
+            case '\r':
+                // A line break is written as backslash and n, whether it is CR LF, LF or CR alone.
+                if (c + 1 < f.size() && f.at(c + 1) == QLatin1Char('\n'))
+                    ++c;
+                line += QLatin1String("\\n");
+                break;
+            case '\n':
+                line += QLatin1String("\\n");
+                break;
+            default:
+                line += ch;
+            }
+        }
     }
-    out(escaped.join(QLatin1Char('\t')));
+    out(line);
 }
 
 void err(const QString& line) {
