@@ -1,6 +1,8 @@
-# libxlsxwriter writes .xlsx. Workbooks are read only by the helper in sheethelper/.
-pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
-target_link_libraries(tarvel_logic PRIVATE PkgConfig::XLSXWRITER)
+# libxlsxwriter writes .xlsx; it is loaded when the first workbook is written
+# (platform/SpreadsheetWriter.cpp), so only its headers are needed here. Workbooks are read only by
+# the helper in sheethelper/.
+pkg_check_modules(XLSXWRITER REQUIRED xlsxwriter)
+target_include_directories(tarvel_logic PRIVATE ${XLSXWRITER_INCLUDE_DIRS})
 
 # Scanned forms: OpenCV levels the picture and finds its lines, Tesseract reads its printed words.
 # Their libraries take longer to load than all the others together, so the reading is a module

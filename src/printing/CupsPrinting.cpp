@@ -1,12 +1,13 @@
 #include "printing/CupsPrinting.h"
 
+#include "platform/LoadedLibrary.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QPageSize>
 #include <QPdfWriter>
 
 #include <cups/cups.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <memory>
@@ -46,37 +47,19 @@ namespace {
     X(ippNewRequest)                                                                                         \
     X(ippPort)
 
-struct CupsLibrary {
-#define TARVEL_CUPS_POINTER(f) decltype(&::f) f = nullptr;
-    TARVEL_CUPS_FUNCTIONS(TARVEL_CUPS_POINTER)
-#undef TARVEL_CUPS_POINTER
-    QString missing; // why the library cannot be used; empty once every function is found
+struct CupsLibrary : LoadedLibrary {
+    TARVEL_CUPS_FUNCTIONS(TARVEL_LIBRARY_POINTER)
+    CupsLibrary() : LoadedLibrary("libcups.so.2") { TARVEL_CUPS_FUNCTIONS(TARVEL_LIBRARY_RESOLVE) }
 };
 
-CupsLibrary load() {
-    CupsLibrary library;
-    void* handle = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        library.missing = QString::fromLocal8Bit(dlerror());
-        return library;
-    }
-#define TARVEL_CUPS_RESOLVE(f)                                                                               \
-    library.f = reinterpret_cast<decltype(&::f)>(dlsym(handle, #f));                                         \
-    if (!library.f && library.missing.isEmpty())                                                             \
-        library.missing = QStringLiteral("libcups.so.2 没有函数 %1").arg(QLatin1String(#f));
-    TARVEL_CUPS_FUNCTIONS(TARVEL_CUPS_RESOLVE)
-#undef TARVEL_CUPS_RESOLVE
-    return library;
-}
-
 const CupsLibrary& lib() {
-    static const CupsLibrary library = load();
+    static const CupsLibrary library;
     return library;
 }
 
 // The operator's words for a CUPS that cannot be used at all, empty when it can.
 QString unusableCups() {
-    const QString& missing = lib().missing;
+    const QString& missing = lib().missing();
     return missing.isEmpty()
                ? QString()
                : QStringLiteral("无法使用打印服务（CUPS）的程序库：%1，请安装 libcups2").arg(missing);

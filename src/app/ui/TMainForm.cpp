@@ -340,9 +340,9 @@ struct TMainForm::OpenedStore {
 void TMainForm::openAfterFirstPaint() {
     // Runs once the first paint has reached the screen; until then the lists stay empty. The
     // store is opened on a thread of its own, so that the window keeps taking input however many
-    // bills there are. The thread opens the window's connections and hands them over with the
-    // lists it read, so that the store's schema is read once for both; then it tidies the store on
-    // connections of its own while the lists are shown. The commands that change the store are
+    // bills there are. The thread opens the window's connections, tidies the store on them and
+    // hands them over with the lists it read, so that the store's schema (five tables a bill) is
+    // read and kept once, not once more for the tidying. The commands that change the store are
     // disabled until it is done.
     m_reopenStore = std::move(m_prepareStore);
     m_retidyStore = std::move(m_tidyStore);
@@ -373,19 +373,20 @@ void TMainForm::startOpening() {
             } catch (...) {
                 opened->error = std::current_exception();
             }
+            if (!opened->error && tidy) {
+                try {
+                    tidy();
+                } catch (...) {
+                    opened->tidyError = std::current_exception();
+                }
+            }
         }
+        // Where the window had connections already (opened again), the thread used its own.
+        Database::closeThreadConnections();
         if (opened->error)
             return;
         QMetaObject::invokeMethod(
             this, [this, opened] { showOpenedStore(*opened); }, Qt::QueuedConnection);
-        if (tidy) {
-            try {
-                tidy();
-            } catch (...) {
-                opened->tidyError = std::current_exception();
-            }
-        }
-        Database::closeThreadConnections();
     });
     connect(m_opening, &QThread::finished, this, &TMainForm::storeOpened);
     m_opening->start();

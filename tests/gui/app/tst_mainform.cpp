@@ -266,20 +266,21 @@ private slots:
         QVERIFY(preparing.load());
         QApplication::activePopupWidget()->close();
 
-        // The lists come while the store is tidied; listing another type reads the store on the
-        // window's own connection meanwhile.
+        // The store is tidied on the connections the window takes over, before the lists come:
+        // its schema is read once. Then listing another type reads the store on them.
         opened.release();
         QTRY_VERIFY(tidying.load());
-        QTRY_COMPARE(cell(form.typeList, 0), QStringLiteral("电汇"));
-        QCOMPARE(form.selectedBill()->billName, QStringLiteral("电汇甲"));
-        press(form.typeList, 1);
-        QCOMPARE(form.selectedBill()->billName, QStringLiteral("汇票甲"));
+        QCOMPARE(cell(form.typeList, 0), QString());
         QVERIFY(form.openingStore());
         QCOMPARE(storeCommandsEnabled(), 0);
 
         tidied.release();
+        QTRY_COMPARE(cell(form.typeList, 0), QStringLiteral("电汇"));
+        QCOMPARE(form.selectedBill()->billName, QStringLiteral("电汇甲"));
         QTRY_VERIFY(!form.openingStore());
         QCOMPARE(storeCommandsEnabled(), 1);
+        press(form.typeList, 1);
+        QCOMPARE(form.selectedBill()->billName, QStringLiteral("汇票甲"));
         m_prompter->answers = {true};
         QTest::mouseClick(form.deleteBillButton, Qt::LeftButton);
         QCOMPARE(cell(form.typeList, 0), QStringLiteral("电汇"));
