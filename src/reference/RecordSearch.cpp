@@ -169,7 +169,10 @@ Lookup ExactIndex::find(Kind kind, const QString& text) {
     for (qint64 id : ids) {
         auto record = read.constFind(id);
         if (record == read.cend()) {
-            const StoredRecord r = ReferenceTable(tableOf(kind)).recordWithId(id, table->fields);
+            std::unique_ptr<ReferenceTable::ById>& byId = m_byId.at(size_t(kind));
+            if (!byId)
+                byId = std::make_unique<ReferenceTable::ById>(ReferenceTable(tableOf(kind)), table->fields);
+            const StoredRecord r = byId->read(id);
             // A record deleted since the index was read is no longer found.
             if (r.rowId < 0)
                 continue;

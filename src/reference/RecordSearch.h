@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reference/ReferenceTable.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -61,6 +63,7 @@ private:
     };
     static std::shared_ptr<const Table> read(Kind kind);
     std::array<std::shared_ptr<const Table>, 4> m_tables;
+    std::array<std::unique_ptr<ReferenceTable::ById>, 4> m_byId;
     std::array<QHash<qint64, QStringList>, 4> m_records; // whole records found so far, by row id
 };
 

@@ -75,6 +75,19 @@ StoredRecord ReferenceTable::recordWithId(qint64 rowId, const QStringList& colum
     return {rowId, textsOf(query, 1, columns.size())};
 }
 
+ReferenceTable::ById::ById(const ReferenceTable& table, const QStringList& columns)
+    : m_statement(bill(), table.selectColumns(columns) + QStringLiteral(" WHERE rowid=?")),
+      m_columns(int(columns.size())) {}
+
+StoredRecord ReferenceTable::ById::read(qint64 rowId) {
+    QSqlQuery& query = m_statement.run({rowId});
+    if (!query.next())
+        return {};
+    StoredRecord record{rowId, textsOf(query, 1, m_columns)};
+    query.finish();
+    return record;
+}
+
 QList<QStringList> ReferenceTable::matching(const QStringList& columns, const RecordFilter& filter) const {
     QList<QStringList> out;
     for (const StoredRecord& r : records(columns))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reference/RecordFilter.h"
+#include "store/Sql.h"
 
 #include <QList>
 #include <QString>
@@ -41,6 +42,17 @@ public:
     // The record at a 0-based position, which must carry rowId.
     StoredRecord recordAt(int position, qint64 rowId, const QStringList& columns) const;
     StoredRecord recordWithId(qint64 rowId, const QStringList& columns) const;
+    // Records by rowid through one prepared statement, for a run of many look-ups.
+    class ById {
+    public:
+        ById(const ReferenceTable& table, const QStringList& columns);
+        // The record, or one with rowId -1 when there is none (any more).
+        StoredRecord read(qint64 rowId);
+
+    private:
+        Sql::Prepared m_statement;
+        int m_columns;
+    };
     // The records that pass the filter, the filter's columns indexing `columns`.
     QList<QStringList> matching(const QStringList& columns, const RecordFilter& filter) const;
 

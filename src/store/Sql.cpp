@@ -116,6 +116,20 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& v
     return query;
 }
 
+Prepared::Prepared(const QSqlDatabase& db, const QString& sql) : m_db(db), m_sql(sql), m_query(db) {
+    m_query.setForwardOnly(!Dialect::isPostgres(db));
+    if (!m_query.prepare(sql))
+        fail(db, m_query.lastError(), sql);
+}
+
+QSqlQuery& Prepared::run(const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i)
+        m_query.bindValue(i, Dialect::bindable(m_db, values.at(i)));
+    if (!m_query.exec())
+        fail(m_db, m_query.lastError(), m_sql);
+    return m_query;
+}
+
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
     QSqlQuery query = exec(db, sql, values);
     if (query.next())

@@ -28,6 +28,21 @@ QString causeOf(const QSqlError& error);
 
 // Runs a statement with bound values; throws StoreError on failure.
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+// A query prepared once and run many times with new values, where one look-up per row of a long
+// run would otherwise prepare the same statement thousands of times. Failures throw StoreError.
+class Prepared {
+public:
+    Prepared(const QSqlDatabase& db, const QString& sql);
+    // Runs the query with these values; the result is read from the returned query before the
+    // next run.
+    QSqlQuery& run(const QVariantList& values);
+
+private:
+    QSqlDatabase m_db;
+    QString m_sql;
+    QSqlQuery m_query;
+};
+
 // The first column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
