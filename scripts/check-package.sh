@@ -29,7 +29,7 @@ echo "== dependencies"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends"
 for p in libcups2 fonts-noto-cjk qt6-translations-l10n libqt6sql6-sqlite libqt6widgets6 \
-         liborcus libfreexl libxlsxwriter libopencv-imgproc libtesseract tesseract-ocr-chi-sim libsodium; do
+         liborcus libfreexl libxlsxwriter libopencv-imgproc libtesseract tesseract-ocr-chi-sim libsodium qt6-image-formats-plugins; do
   grep -q "$p" <<<"$depends" || fail "not declared as a dependency: $p"
 done
 
@@ -73,6 +73,14 @@ scan_out=$(QT_QPA_PLATFORM=offscreen /usr/bin/tarvel --home "$cli_home" propose-
   "$cli_home/无此扫描件.png" --out "$cli_home/proposal.BDF" 2>&1 || true)
 echo "$scan_out"
 grep -qF '找不到图像文件' <<<"$scan_out" || fail "the scan-reading module did not answer: $scan_out"
+
+echo "== a scan saved as TIFF is read by the installed program"
+convert -size 1600x800 xc:white -stroke black -strokewidth 3 -fill none \
+  -draw "rectangle 100,100 1500,700" -draw "line 200,400 1400,400" \
+  -units PixelsPerInch -density 200 -compress lzw "$cli_home/scan.tif"
+QT_QPA_PLATFORM=offscreen /usr/bin/tarvel --home "$cli_home" propose-template "$cli_home/scan.tif" \
+  --out "$cli_home/proposal.BDF" || fail "reading a TIFF scan"
+[ -s "$cli_home/proposal.BDF" ] || fail "no proposal from the TIFF scan"
 rm -rf "$cli_home"
 
 echo "== first start of the installed program"
