@@ -50,20 +50,25 @@ TLoadBillFileForm::TLoadBillFileForm(BillStore& store, QWidget* parent) : QDialo
     placementSelector->setObjectName(QStringLiteral("placementSelector"));
     placementSelector->addItems(Placements::texts());
 
+    chooseFileButton->setAccessibleName(QStringLiteral("选择导入文件"));
+    chooseFileButton->setToolTip(QStringLiteral("选择导入文件"));
+
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("导入文件名"), this), 0, 0);
-    grid->addWidget(fileNameLabel, 0, 1);
+    // Each field is named by its caption, for screen readers and as its place in the Tab order.
+    const auto addRow = [this, grid](int row, const QString& caption, QWidget* field, int columns) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(field);
+        field->setAccessibleName(caption);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(field, row, 1, 1, columns);
+    };
+    addRow(0, QStringLiteral("导入文件名"), fileNameLabel, 1);
     grid->addWidget(chooseFileButton, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("导入前票据种类"), this), 1, 0);
-    grid->addWidget(fileTypeLabel, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("导入前票据名称"), this), 2, 0);
-    grid->addWidget(fileBillNameLabel, 2, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("导入后票据种类"), this), 3, 0);
-    grid->addWidget(typeSelector, 3, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("导入后票据名称"), this), 4, 0);
-    grid->addWidget(billNameEdit, 4, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("定位方式"), this), 5, 0);
-    grid->addWidget(placementSelector, 5, 1, 1, 2);
+    addRow(1, QStringLiteral("导入前票据种类"), fileTypeLabel, 2);
+    addRow(2, QStringLiteral("导入前票据名称"), fileBillNameLabel, 2);
+    addRow(3, QStringLiteral("导入后票据种类"), typeSelector, 2);
+    addRow(4, QStringLiteral("导入后票据名称"), billNameEdit, 2);
+    addRow(5, QStringLiteral("定位方式"), placementSelector, 2);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -109,19 +109,26 @@ ScanProposalDialog::ScanProposalDialog(const QString& scanPath, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
 
     auto* settings = new QHBoxLayout;
-    settings->addWidget(new QLabel(QStringLiteral("分辨率:"), this));
+    auto* dpiCaption = new QLabel(QStringLiteral("分辨率:"), this);
+    settings->addWidget(dpiCaption);
     dpiBox = new QSpinBox(this);
     dpiBox->setObjectName(QStringLiteral("dpiBox"));
+    dpiBox->setAccessibleName(QStringLiteral("分辨率"));
+    dpiCaption->setBuddy(dpiBox);
     dpiBox->setRange(0, 1200);
     dpiBox->setSuffix(QStringLiteral(" dpi"));
     dpiBox->setSpecialValueText(QStringLiteral("按文件"));
     settings->addWidget(dpiBox);
     settings->addSpacing(16);
-    settings->addWidget(new QLabel(QStringLiteral("纸张尺寸(文件没有分辨率时):"), this));
+    auto* paperCaption = new QLabel(QStringLiteral("纸张尺寸(文件没有分辨率时):"), this);
+    settings->addWidget(paperCaption);
     paperWidthBox = new QSpinBox(this);
     paperWidthBox->setObjectName(QStringLiteral("paperWidthBox"));
+    paperWidthBox->setAccessibleName(QStringLiteral("纸张宽度"));
+    paperCaption->setBuddy(paperWidthBox);
     paperHeightBox = new QSpinBox(this);
     paperHeightBox->setObjectName(QStringLiteral("paperHeightBox"));
+    paperHeightBox->setAccessibleName(QStringLiteral("纸张高度"));
     for (QSpinBox* box : {paperWidthBox, paperHeightBox}) {
         box->setRange(0, 2000);
         box->setSuffix(QStringLiteral(" 毫米"));
@@ -142,9 +149,12 @@ ScanProposalDialog::ScanProposalDialog(const QString& scanPath, QWidget* parent)
     auto* scroll = new QScrollArea(splitter);
     preview = new ScanPreview(scroll);
     preview->setObjectName(QStringLiteral("preview"));
+    preview->setAccessibleName(QStringLiteral("扶正后的扫描件"));
+    scroll->setAccessibleName(QStringLiteral("扶正后的扫描件"));
     scroll->setWidget(preview);
     proposalTable = new QTableWidget(0, ColumnCount, splitter);
     proposalTable->setObjectName(QStringLiteral("proposalTable"));
+    proposalTable->setAccessibleName(QStringLiteral("识别出的项目"));
     proposalTable->setHorizontalHeaderLabels(
         {QStringLiteral("采用"), QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("横向位置"),
          QStringLiteral("纵向位置"), QStringLiteral("宽度"), QStringLiteral("高度")});
@@ -264,6 +274,7 @@ void ScanProposalDialog::fillTable() {
         proposalTable->setItem(row, TakeColumn, take);
         proposalTable->setItem(row, NameColumn, new QTableWidgetItem(p.item.name));
         auto* kind = new QComboBox(proposalTable);
+        kind->setAccessibleName(QStringLiteral("%1的类型").arg(p.item.name));
         kind->addItems(ItemTypes::names());
         kind->setCurrentIndex(ItemTypes::index(p.item.type));
         connect(kind, &QComboBox::currentIndexChanged, this, &ScanProposalDialog::showSelection);

@@ -2,6 +2,7 @@
 #include "app/ui/TDatabaseSettingsForm.h"
 #include "app/ui/TMainForm.h"
 #include "app/ui/TSystemSettingsForm.h"
+#include "exchange/ui/TLoadBillFileForm.h"
 #include "issuing/ui/TBatchPrintForm.h"
 #include "issuing/ui/TBlankLeavesForm.h"
 #include "issuing/ui/TDayCheckForm.h"
@@ -24,6 +25,7 @@
 #include "support/StoreFixtures.h"
 #include "support/TempAppFolder.h"
 #include "support/ui/ScriptedPrompter.h"
+#include "templates/ui/ScanProposalDialog.h"
 #include "templates/ui/TAdjPositionForm.h"
 #include "templates/ui/TAttrChangForm.h"
 #include "templates/ui/TDesignInputForm.h"
@@ -271,6 +273,10 @@ private slots:
         row("往来业务单位帐户", [](BillStore&, const MainItemFlag&) { return new TBussAccountForm; });
         row("用途信息", [](BillStore&, const MainItemFlag&) { return new TPurposeForm; });
         row("联系人", [](BillStore&, const MainItemFlag&) { return new TLinkManForm; });
+        row("导入票据", [](BillStore& store, const MainItemFlag&) { return new TLoadBillFileForm(store); });
+        row("从扫描件识别", [](BillStore&, const MainItemFlag&) {
+            return new ScanProposalDialog(QStringLiteral("/nowhere/scan.png"));
+        });
     }
     void everyControlIsNamed() {
         QFETCH(MakeWindow, make);

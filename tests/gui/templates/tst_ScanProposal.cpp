@@ -13,6 +13,7 @@
 #include "templates/ui/TDesignInputForm.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -79,6 +80,11 @@ void TestScanProposal::acceptingCheckedProposals() {
         QTableWidget* table = d->proposalTable;
         proposed = table->rowCount();
         QVERIFY(proposed >= 10);
+        // A screen reader names each row's kind by the row's item.
+        const auto* kind = qobject_cast<QComboBox*>(table->cellWidget(0, ScanProposalDialog::KindColumn));
+        QVERIFY(kind);
+        QCOMPARE(kind->accessibleName(),
+                 table->item(0, ScanProposalDialog::NameColumn)->text() + u8("的类型"));
 
         // The password box is dropped: its row made current, Space unticks it.
         const int password = rowNamed(table, u8("密码"));
