@@ -10,6 +10,7 @@
 #include "issuing/ui/PreBillList.h"
 #include "issuing/ui/ReferenceLookups.h"
 #include "platform/Clock.h"
+#include "platform/ui/CommandKeys.h"
 #include "platform/ui/MinimizeFollow.h"
 #include "platform/ui/Prompter.h"
 #include "templates/InputOrder.h"
@@ -86,15 +87,8 @@ TMakeBillForm::TMakeBillForm(QWidget* parent) : QDialog(parent) {
         plain.remove(QLatin1Char(' '));
         b->setAccessibleName(plain);
         connect(b, &QPushButton::clicked, this, handler);
-        if (!keys.isEmpty()) {
-            b->setToolTip(plain + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) +
-                          QLatin1Char(')'));
-            auto* shortcut = new QShortcut(keys, this);
-            connect(shortcut, &QShortcut::activated, this, [b] {
-                if (b->isVisible() && b->isEnabled())
-                    b->click();
-            });
-        }
+        if (!keys.isEmpty())
+            giveCommandKeys(b, keys);
         bar->addWidget(b);
         return b;
     };

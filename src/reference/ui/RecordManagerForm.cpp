@@ -1,5 +1,6 @@
 #include "reference/ui/RecordManagerForm.h"
 
+#include "platform/ui/CommandKeys.h"
 #include "platform/ui/MinimizeFollow.h"
 #include "platform/ui/Prompter.h"
 #include "reference/RecordFilter.h"
@@ -9,6 +10,7 @@
 #include "reference/ui/TInfoShowForm.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -37,6 +39,8 @@ RecordManagerForm::RecordManagerForm(const ManagerRules& rules, QWidget* parent)
     // The grid shows the button face behind its cells, as the record windows always did.
     recordList->setBackgroundRole(QPalette::Button);
     recordList->setAccessibleName(rules.caption + QStringLiteral("列表"));
+    // The arrows move between records; Tab goes on to the commands.
+    recordList->setTabKeyNavigation(false);
     recordList->viewport()->setBackgroundRole(QPalette::Button);
 
     auto* outer = new QVBoxLayout(this);
@@ -61,34 +65,46 @@ RecordManagerForm::RecordManagerForm(const ManagerRules& rules, QWidget* parent)
 }
 
 void RecordManagerForm::addCommands(std::initializer_list<Command> commands) {
-    const auto add = [this](QPushButton*& button, const char* name, const QString& caption, auto command) {
+    // Reached by Tab or their keys; a click leaves the focus in the fields or the list.
+    const auto add = [this](QPushButton*& button, const char* name, const QString& caption, auto command,
+                            const char* keys = nullptr) {
         button = new QPushButton(caption, this);
         button->setObjectName(QString::fromLatin1(name));
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
         button->setAutoDefault(false);
         button->setDefault(false);
+        if (keys)
+            giveCommandKeys(button, QKeySequence(QString::fromLatin1(keys)));
         m_buttonBar->addWidget(button);
         connect(button, &QPushButton::clicked, this, command);
     };
     for (const Command c : commands) {
         switch (c) {
         case Command::Query:
-            add(queryButton, "queryButton", QStringLiteral("查  询"), [this] { queryRecords(); });
+            add(
+                queryButton, "queryButton", QStringLiteral("查  询"), [this] { queryRecords(); }, "Ctrl+F");
             break;
         case Command::Export:
-            add(exportButton, "exportButton", QStringLiteral("导出记录"), [this] { exportRecords(); });
+            add(
+                exportButton, "exportButton", QStringLiteral("导出记录"), [this] { exportRecords(); },
+                "Ctrl+E");
             break;
         case Command::Import:
-            add(importButton, "importButton", QStringLiteral("导入记录"), [this] { importRecords(); });
+            add(
+                importButton, "importButton", QStringLiteral("导入记录"), [this] { importRecords(); },
+                "Ctrl+I");
             break;
         case Command::Select:
             add(selectButton, "selectButton", QStringLiteral("选 择"), [this] { selectRecord(); });
             break;
         case Command::Add:
-            add(addButton, "addButton", QStringLiteral("添加记录"), [this] { addRecord(); });
+            add(
+                addButton, "addButton", QStringLiteral("添加记录"), [this] { addRecord(); }, "Ctrl+N");
             break;
         case Command::Modify:
-            add(modifyButton, "modifyButton", QStringLiteral("修改记录"), [this] { modifyRecord(); });
+            add(
+                modifyButton, "modifyButton", QStringLiteral("修改记录"), [this] { modifyRecord(); },
+                "Ctrl+S");
             break;
         case Command::Delete:
             add(deleteButton, "deleteButton", QStringLiteral("删除记录"), [this] { deleteRecord(); });

@@ -67,6 +67,8 @@ ParameterGrid::ParameterGrid(QWidget* parent, int rightGap) : QTableWidget(paren
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
+    // The arrows move between rows; Tab leaves the grid for the window's next control.
+    setTabKeyNavigation(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new ParameterDelegate(this, false));
 

@@ -95,12 +95,14 @@ TAdjPositionForm::TAdjPositionForm(BillStore& store, const MainItemFlag& bill, Q
     auto* buttons = new QHBoxLayout;
     shrinkBox = new QCheckBox(QStringLiteral("超出时缩小字号"), this);
     shrinkBox->setObjectName(QStringLiteral("shrinkBox"));
-    shrinkBox->setFocusPolicy(Qt::NoFocus);
+    shrinkBox->setFocusPolicy(Qt::TabFocus);
     shrinkBox->setEnabled(false);
     buttons->addWidget(shrinkBox);
     buttons->addStretch();
-    testPrintButton = addCommandButton(buttons, "testPrintButton", QStringLiteral("测试打印"));
-    saveButton = addCommandButton(buttons, "saveButton", QStringLiteral("保  存"));
+    testPrintButton = addCommandButton(buttons, "testPrintButton", QStringLiteral("测试打印"),
+                                       QKeySequence(QStringLiteral("Ctrl+P")));
+    saveButton = addCommandButton(buttons, "saveButton", QStringLiteral("保  存"),
+                                  QKeySequence(QStringLiteral("Ctrl+S")));
     exitButton = addCommandButton(buttons, "exitButton", QStringLiteral("退  出"));
     outer->addLayout(buttons);
 

@@ -113,15 +113,20 @@ TItemSetForm::TItemSetForm(BillStore& store, QWidget* parent)
     itemGrid->setAccessibleName(QStringLiteral("子项对应参数"));
 
     auto* buttons = new QVBoxLayout;
-    addItemButton = addCommandButton(buttons, "addItemButton", QStringLiteral("添加子项"));
-    deleteItemButton = addCommandButton(buttons, "deleteItemButton", QStringLiteral("删除子项"));
-    testPrintButton = addCommandButton(buttons, "testPrintButton", QStringLiteral("测试打印"));
-    saveButton = addCommandButton(buttons, "saveButton", QStringLiteral("保  存"));
-    saveAsButton = addCommandButton(buttons, "saveAsButton", QStringLiteral("另存为..."));
+    addItemButton = addCommandButton(buttons, "addItemButton", QStringLiteral("添加子项"),
+                                     QKeySequence(QStringLiteral("Ctrl+Ins")));
+    deleteItemButton = addCommandButton(buttons, "deleteItemButton", QStringLiteral("删除子项"),
+                                        QKeySequence(QStringLiteral("Ctrl+Del")));
+    testPrintButton = addCommandButton(buttons, "testPrintButton", QStringLiteral("测试打印"),
+                                       QKeySequence(QStringLiteral("Ctrl+P")));
+    saveButton = addCommandButton(buttons, "saveButton", QStringLiteral("保  存"),
+                                  QKeySequence(QStringLiteral("Ctrl+S")));
+    saveAsButton = addCommandButton(buttons, "saveAsButton", QStringLiteral("另存为..."),
+                                    QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     exitButton = addCommandButton(buttons, "exitButton", QStringLiteral("退  出"));
     shrinkBox = new QCheckBox(QStringLiteral("超出时缩小字号"), this);
     shrinkBox->setObjectName(QStringLiteral("shrinkBox"));
-    shrinkBox->setFocusPolicy(Qt::NoFocus);
+    shrinkBox->setFocusPolicy(Qt::TabFocus);
     shrinkBox->setEnabled(false);
     buttons->addWidget(shrinkBox);
     buttons->addStretch();

@@ -1,5 +1,6 @@
 #include "templates/ui/TemplateEditWindow.h"
 
+#include "platform/ui/CommandKeys.h"
 #include "platform/ui/MinimizeFollow.h"
 #include "platform/ui/Prompter.h"
 #include "templates/ui/ParameterGrid.h"
@@ -54,11 +55,13 @@ void TemplateEditWindow::adoptGridEditors(ParameterGrid* pageGrid, ParameterGrid
 }
 
 QPushButton* TemplateEditWindow::addCommandButton(QBoxLayout* bar, const char* objectName,
-                                                  const QString& caption) {
+                                                  const QString& caption, const QKeySequence& keys) {
     auto* button = new QPushButton(caption, this);
     button->setObjectName(QString::fromLatin1(objectName));
     button->setAutoDefault(false);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
+    if (!keys.isEmpty())
+        giveCommandKeys(button, keys);
     bar->addWidget(button);
     return button;
 }

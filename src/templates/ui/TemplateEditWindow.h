@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QKeySequence>
 
 class ParameterGrid;
 class QBoxLayout;
@@ -32,8 +33,10 @@ protected:
     void setModified(bool modified = true) { m_modified = modified; }
     // Takes the cell editors of the two grids as the window's own, named for tests and key handling.
     void adoptGridEditors(ParameterGrid* pageGrid, ParameterGrid* itemGrid);
-    // A command button added to the bar: mouse only, never the default for Enter.
-    QPushButton* addCommandButton(QBoxLayout* bar, const char* objectName, const QString& caption);
+    // A command button added to the bar: reached by Tab or its keys (a click leaves the focus
+    // where the work is), pressed by Space, never the default for Enter.
+    QPushButton* addCommandButton(QBoxLayout* bar, const char* objectName, const QString& caption,
+                                  const QKeySequence& keys = {});
     // Loads the working template into the window; store failures are told to the operator.
     virtual void loadWorkingTemplate() = 0;
     // Whether the window may close now (a question about unsaved work may come first).

@@ -141,6 +141,32 @@ private slots:
         QVERIFY(!own.modifyButton->isEnabled());
     }
 
+    // Without the mouse: Ctrl+N adds what the fields hold; Tab leaves the list for the commands,
+    // where Space presses one.
+    void commandsAreReachedByKeys() {
+        addUnit(QStringLiteral("甲"), QStringLiteral("a"));
+        TBussAccountForm form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(form.addButton->toolTip(), QStringLiteral("添加记录 (Ctrl+N)"));
+        retype(form.unitNameEdit, QStringLiteral("乙"));
+        retype(form.codeEdit, QStringLiteral("b"));
+        QTest::keyClick(form.codeEdit, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(stored(kUnits, Schema::businessUnitColumns()).size(), 2);
+
+        form.recordList->setFocus();
+        QTest::keyClick(form.recordList, Qt::Key_Down);
+        QTest::keyClick(form.recordList, Qt::Key_Up);
+        QCOMPARE(form.unitNameEdit->text(), QStringLiteral("甲"));
+        QVERIFY(form.deleteButton->isEnabled());
+        for (int presses = 0; presses < 20 && QApplication::focusWidget() != form.deleteButton; ++presses)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.deleteButton);
+        QTest::keyClick(form.deleteButton, Qt::Key_Space);
+        QCOMPARE(column(form.recordList, 0), QStringList{QStringLiteral("乙")});
+    }
+
     void addWithDuplicateCode_data() {
         QTest::addColumn<bool>("answer");
         QTest::addColumn<int>("records");

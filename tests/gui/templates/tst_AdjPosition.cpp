@@ -18,6 +18,7 @@
 #include "templates/ui/TAdjPositionForm.h"
 #include "templates/ui/TemplateCanvas.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -79,6 +80,7 @@ private slots:
     void unreadableFontIsToldAndTheWindowStaysUsable();
     void openedFromTheMainWindow();
     void inputOrderIsSetByKeysAndFollowedWhenFilling();
+    void commandsAreReachedByKeys();
 
 private:
     TAdjPositionForm& open(const QList<FixtureItem>& items = {{u8("金额"), 8, true, true}, {u8("用途"), 0}}) {
@@ -365,6 +367,31 @@ void TestAdjPosition::testPrintUsesUnsavedMargins() {
     const double after = leftmostWord(pdf->lastFile());
     QVERIFY2(qAbs(after - before - 72.0) < 0.5, qPrintable(QStringLiteral("%1 %2").arg(before).arg(after)));
     QCOMPARE(m_prompter->unexpected, 0);
+}
+
+// Without the mouse: Tab reaches 保  存 and Space presses it; Ctrl+S saves from the grid's editor.
+void TestAdjPosition::commandsAreReachedByKeys() {
+    TAdjPositionForm& form = open();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(form.saveButton->toolTip(), u8("保存 (Ctrl+S)"));
+    typeInto(form.pageGrid, TopMarginRow, u8("12"));
+    QTest::keyClick(form.pageTextEditor, Qt::Key_Return);
+    QVERIFY(form.modified());
+    for (int presses = 0; presses < 40 && QApplication::focusWidget() != form.saveButton; ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form.saveButton);
+    QTest::keyClick(form.saveButton, Qt::Key_Space);
+    QVERIFY(!form.modified());
+    QCOMPARE(form.pageGrid->value(TopMarginRow), u8("12"));
+
+    typeInto(form.pageGrid, TopMarginRow, u8("13"));
+    QTest::keyClick(form.pageTextEditor, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!form.modified());
+    m_store.loadWorkingTemplate(m_store.allBillEntries().constFirst());
+    TAdjPositionForm again(m_store, m_store.allBillEntries().constFirst());
+    again.show();
+    QCOMPARE(again.pageGrid->value(TopMarginRow), u8("13"));
 }
 
 void TestAdjPosition::templateWithoutItemsSavesThePageRow() {
