@@ -251,6 +251,26 @@ std::optional<Request> waitingFor(const QString& historyTable, const FilledBill&
         {historyTable, digest(bill, currency), waiting()}));
 }
 
+QHash<QString, Request> newestByDigest(const QString& historyTable) {
+    QSqlQuery rows =
+        Sql::exec(db(), selectRequests() + QStringLiteral(" WHERE %1 = ? ORDER BY %2").arg(q(kBill), q(kId)),
+                  {historyTable});
+    QHash<QString, Request> newest;
+    while (rows.next()) {
+        Request r = requestOf(rows);
+        newest.insert(r.digest, std::move(r));
+    }
+    return newest;
+}
+
+QString stateText(const Request& r) {
+    if (r.state == approved())
+        return QStringLiteral("%1（%2）").arg(r.state, r.approver);
+    if (r.state == sentBack())
+        return r.reason.isEmpty() ? r.state : QStringLiteral("%1：%2").arg(r.state, r.reason);
+    return r.state;
+}
+
 void approve(qint64 id, const QString& approver, const FilledBill& bill, int currency) {
     Sql::Transaction tx(db());
     const Request r = waitingRequest(id);

@@ -4,6 +4,7 @@
 #include "issuing/PreBillTable.h"
 #include "store/MainItemFlag.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -88,6 +89,13 @@ QList<Request> requests(const QString& state = {});
 std::optional<Request> request(qint64 id);
 // The waiting request of a pre-bill's values, if any.
 std::optional<Request> waitingFor(const QString& historyTable, const FilledBill& bill, int currency);
+
+// The newest request of each set of values of a bill, by digest: what became of the values a
+// pre-bill holds.
+QHash<QString, Request> newestByDigest(const QString& historyTable);
+// A request's state as the maker's pre-bill list shows it: 待审核, 已审核 (by whom), 已退回 with the
+// reason, 已打印.
+QString stateText(const Request& request);
 
 // Approves a waiting request as `approver` (currentPerson(), or "主管" after the password on the
 // embedded store). Refused when the approver made it, when it does not wait, or when `bill` (the

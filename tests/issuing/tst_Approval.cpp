@@ -169,6 +169,9 @@ private slots:
         QCOMPARE(r.state, Approval::sentBack());
         QCOMPARE(r.reason, u8("金额有误"));
         QCOMPARE(r.approver, u8("主管"));
+        // The maker's pre-bill list finds the reason by the values' digest.
+        const auto newest = Approval::newestByDigest(b.entry.historyTable);
+        QCOMPARE(Approval::stateText(newest.value(Approval::digest(bill, 0))), u8("已退回：金额有误"));
         FilledBill printed = bill;
         QVERIFY_THROWS_EXCEPTION(StoreError,
                                  RecordPrintedBill(b.entry, printed, 0, QDateTime::currentDateTime()));

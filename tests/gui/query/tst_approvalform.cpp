@@ -6,6 +6,7 @@
 #include "issuing/Approval.h"
 #include "issuing/SupervisorPassword.h"
 #include "issuing/ui/BillEditorOverlay.h"
+#include "issuing/ui/PreBillList.h"
 #include "issuing/ui/TMakeBillForm.h"
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
@@ -121,6 +122,13 @@ private slots:
         QVERIFY2(told.contains(u8("超过审核限额")) && told.contains(u8("待审核的第 1 张预开票")),
                  qPrintable(told));
         QCOMPARE(Approval::requests(Approval::waiting()).size(), 1);
+        // The maker's pre-bill list says that the kept values wait.
+        const auto stateOfFirstPreBill = [](const TMakeBillForm& form) {
+            const QTableWidget* list = form.preBillList;
+            const int last = list->columnCount() - 1;
+            return list->item(0, last)->text() + u8("|") + list->item(1, last)->text();
+        };
+        QCOMPARE(stateOfFirstPreBill(filling), u8("审核|待审核"));
 
         TApprovalForm approval;
         approval.show();
@@ -133,6 +141,12 @@ private slots:
         QTest::mouseClick(approval.approveButton, Qt::LeftButton);
         QCOMPARE(Approval::requests(Approval::approved()).size(), 1);
         QCOMPARE(approval.requestList->rowCount(), 0);
+        {
+            TMakeBillForm reopened;
+            reopened.setBill(m_entry, store.typeNames());
+            reopened.show();
+            QCOMPARE(stateOfFirstPreBill(reopened), u8("审核|已审核（主管）"));
+        }
 
         // The approved values print; a changed amount would have waited again.
         m_prompter->clear();
