@@ -39,8 +39,15 @@ QStringList row(const AuditLog::Entry& e) {
 
 QString chainState(bool* broken) {
     const std::optional<AuditLog::Entry> first = AuditLog::firstBroken();
+    const qint64 recorded = AuditLog::recordedLength();
+    const qint64 last = first ? 0 : AuditLog::lastId();
     if (broken)
-        *broken = first.has_value();
+        *broken = first.has_value() || last < recorded;
+    if (!first && last < recorded)
+        return QStringLiteral("审计日志最后的 %1 条记录被删除了：应有 %2 条，现在只到第 %3 条。")
+            .arg(recorded - last)
+            .arg(recorded)
+            .arg(last);
     if (!first)
         return QStringLiteral("审计日志完整：共 %1 条记录")
             .arg(Sql::rowCount(Database::get(Db::Bill), AuditLog::table()));

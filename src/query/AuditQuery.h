@@ -27,7 +27,8 @@ QStringList header();
 QStringList row(const AuditLog::Entry& entry);
 
 // "审计日志完整：共 12 条记录" or, at the first entry that does not match its chain, what was
-// found and that the entry or one before it was changed. broken is set then.
+// found and that the entry or one before it was changed; or, when the newest entries are gone, how
+// many. broken is set then.
 QString chainState(bool* broken = nullptr);
 
 } // namespace AuditQuery

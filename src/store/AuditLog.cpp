@@ -104,7 +104,22 @@ void appendTo(const QSqlDatabase& db, const QString& action, const QString& obje
     e.hash = chained(previous, e);
     Sql::insertRow(db, table(), QStringList{kId} + kFields + QStringList{kHash},
                    {e.id, e.time, e.operatorName, e.computer, e.action, e.object, e.details, e.hash});
+    // The database file's header keeps the log's length in the same transaction, so that newest
+    // entries removed with another tool are found although the chain before them holds. A shared
+    // store's server refuses such removals itself.
+    if (!Dialect::isPostgres(db))
+        Sql::exec(db, QStringLiteral("PRAGMA user_version = %1").arg(e.id));
     tx.commit();
+}
+
+qint64 recordedLength() {
+    if (Dialect::isPostgres(db()))
+        return 0;
+    return Sql::scalar(db(), QStringLiteral("PRAGMA user_version")).toLongLong();
+}
+
+qint64 lastId() {
+    return Sql::scalar(db(), QStringLiteral("SELECT MAX(%1) FROM %2").arg(q(kId), q(table()))).toLongLong();
 }
 
 bool changeSetting(const QString& object, const QString& details, const std::function<bool()>& write,

@@ -59,6 +59,13 @@ QList<Entry> entries(const QString& fromDay = {}, const QString& toDay = {});
 QStringList actions();
 QStringList operators();
 
+// How many entries the log held after its last append, as the embedded store's file keeps it
+// beside the log; 0 where it is not kept (a shared store, or a store whose log has not grown
+// since this was first kept).
+qint64 recordedLength();
+// The number of the newest entry, 0 for an empty log.
+qint64 lastId();
+
 // The first entry that does not match its chain (edited, or following a removed or inserted
 // one), or nothing when the whole log holds.
 std::optional<Entry> firstBroken();

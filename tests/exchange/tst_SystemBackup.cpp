@@ -6,6 +6,7 @@
 #include "issuing/Approval.h"
 #include "issuing/BlankLeaves.h"
 #include "issuing/HistoryQuery.h"
+#include "query/AuditQuery.h"
 #include "store/AuditLog.h"
 #include "store/Schema.h"
 #include "support/TempAppFolder.h"
@@ -21,6 +22,11 @@
 using namespace backupfixture;
 
 namespace {
+bool chainBroken() {
+    bool broken = true;
+    AuditQuery::chainState(&broken);
+    return broken;
+}
 
 quint32 lengthAt(const QByteArray& file, qsizetype offset) {
     quint32 v = 0;
@@ -516,7 +522,7 @@ private slots:
             const QList<AuditLog::Entry> log = AuditLog::entries();
             QVERIFY(!log.isEmpty());
             QCOMPARE(log.constLast().object, path);
-            QCOMPARE(AuditLog::firstBroken(), std::nullopt);
+            QVERIFY2(!chainBroken(), qPrintable(AuditQuery::chainState()));
             QVERIFY(BlankLeaves::books(e.historyTable).isEmpty());
         }
     }

@@ -50,7 +50,7 @@ private slots:
     // matches its chain is named, or none when the log was left alone.
     void chainFindsWhatAnotherToolChanged_data() {
         QTest::addColumn<QStringList>("tampering");
-        QTest::addColumn<int>("firstBroken"); // 0: the chain holds
+        QTest::addColumn<int>("firstBroken"); // 0: the chain holds; -N: the newest N are gone
         const QString t = logTable();
         QTest::newRow("left alone") << QStringList{} << 0;
         QTest::newRow("details edited")
@@ -73,6 +73,10 @@ private slots:
                                "\"计算机\", '删除打印记录', \"对象\", '', \"校验\" FROM %1 WHERE \"ID\" = 4")
                                .arg(t)}
             << 3;
+        // The chain before them holds; the store's file still knows how long the log was.
+        QTest::newRow("newest removed")
+            << QStringList{QStringLiteral("DELETE FROM %1 WHERE \"ID\" >= 4").arg(t)} << -2;
+        QTest::newRow("all removed") << QStringList{QStringLiteral("DELETE FROM %1").arg(t)} << -5;
         QTest::newRow("appended")
             << QStringList{QStringLiteral(
                                "INSERT INTO %1 (\"ID\", \"时间\", \"操作员\", \"计算机\", \"动作\", "
@@ -85,17 +89,22 @@ private slots:
     void chainFindsWhatAnotherToolChanged() {
         QFETCH(QStringList, tampering);
         QFETCH(int, firstBroken);
+        // A shared store's server refuses removals from its log (tst_storeroles).
+        if (firstBroken < 0)
+            SKIP_ON_SHARED_STORE();
         for (int i = 1; i <= 5; ++i)
             AuditLog::append(u8("作废"), u8("支票/转帐支票"), u8("第 %1 号：卡纸").arg(i));
         for (const QString& sql : tampering)
             Sql::exec(bill(), sql);
         const std::optional<AuditLog::Entry> broken = AuditLog::firstBroken();
-        QCOMPARE(broken ? int(broken->id) : 0, firstBroken);
+        QCOMPARE(broken ? int(broken->id) : 0, std::max(firstBroken, 0));
         bool isBroken = false;
         const QString state = AuditQuery::chainState(&isBroken);
         QCOMPARE(isBroken, firstBroken != 0);
-        QVERIFY2(state.contains(firstBroken ? u8("第 %1 条记录").arg(firstBroken) : u8("审计日志完整")),
-                 qPrintable(state));
+        const QString told = firstBroken > 0   ? u8("第 %1 条记录").arg(firstBroken)
+                             : firstBroken < 0 ? u8("最后的 %1 条记录被删除了").arg(-firstBroken)
+                                               : u8("审计日志完整");
+        QVERIFY2(state.contains(told), qPrintable(state));
     }
 
     // Every change to the store, made through the functions the windows and the command line
@@ -232,6 +241,10 @@ private slots:
                 qPrintable(QStringLiteral("%1: %2 | %3 | %4")
                                .arg(QString::fromLatin1(c.what), last.action, last.object, last.details)));
             QVERIFY(!last.operatorName.isEmpty() && !last.computer.isEmpty());
+            // No change the program makes, backups and store copies included, looks like tampering.
+            bool broken = true;
+            const QString state = AuditQuery::chainState(&broken);
+            QVERIFY2(!broken, qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(c.what), state)));
         }
         // The deleted record's values and who printed it stay in the log.
         const QList<AuditLog::Entry> deletions = AuditQuery::entries({{}, {}, u8("删除打印记录"), {}, {}});

@@ -7,6 +7,7 @@
 #include "issuing/PrintRecords.h"
 #include "issuing/PrintReservations.h"
 #include "platform/AppPaths.h"
+#include "query/AuditQuery.h"
 #include "reference/ReferenceTable.h"
 #include "reference/TableChangedError.h"
 #include "store/AuditLog.h"
@@ -32,6 +33,11 @@
 #include <vector>
 
 namespace {
+bool chainBroken() {
+    bool broken = true;
+    AuditQuery::chainState(&broken);
+    return broken;
+}
 QString u8(const char* s) {
     return QString::fromUtf8(s);
 }
@@ -158,7 +164,7 @@ private slots:
         QCOMPARE(log.size(), logBefore.size() + 2);
         for (const AuditLog::Entry& e : AuditLog::entries().mid(logBefore.size()))
             QCOMPARE(e.action, u8("复制数据库"));
-        QCOMPARE(AuditLog::firstBroken(), std::nullopt);
+        QVERIFY2(!chainBroken(), qPrintable(AuditQuery::chainState()));
         QCOMPARE(pictures(), bytes);
         AppPaths::setHome(sourceHome);
     }
