@@ -207,7 +207,7 @@ void TestDesktopInput::arrowsStepTheMonth() {
 // unsaved work in place.
 void TestDesktopInput::minimisedDesignerKeepsItsWork() {
     TItemSetForm* form = openDesigner();
-    form->parameterTabs->setCurrentIndex(1);
+    openTab(form->parameterTabs, 1);
     typeInto(form->itemGrid, LeftRow, QStringLiteral("500"));
     QTest::keyClick(form->itemTextEditor, Qt::Key_Return);
     QCOMPARE(form->billTemplate().items[0].left, 500);
@@ -260,7 +260,7 @@ void TestDesktopInput::escClosesOnlyTheCellEditor() {
 
     // In the designer a second Esc neither asks nor closes.
     TItemSetForm* designer = openDesigner();
-    designer->parameterTabs->setCurrentIndex(1);
+    openTab(designer->parameterTabs, 1);
     typeInto(designer->itemGrid, LeftRow, QStringLiteral("66"));
     QTest::keyClick(designer->itemTextEditor, Qt::Key_Return);
     typeInto(designer->itemGrid, LeftRow, QStringLiteral("99"));
@@ -279,7 +279,7 @@ void TestDesktopInput::fontDialogKeepsTheItemsFont() {
     Prompter::install(std::make_unique<QtPrompter>());
     m_prompter = nullptr;
     TItemSetForm* form = openDesigner();
-    form->parameterTabs->setCurrentIndex(1);
+    openTab(form->parameterTabs, 1);
     QStringList shown;
     auto answer = [&shown](const char* style) {
         whenShown<FontChooser>([&shown, style](FontChooser* d) {

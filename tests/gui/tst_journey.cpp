@@ -364,7 +364,7 @@ void TestJourney::designItems(TItemSetForm& f) {
             // A name item and its record's column, or the year's month and day: the pair dialog.
             whenOpen<TYearConnectForm>([pair](TYearConnectForm* y) {
                 QCOMPARE(y->firstSelector->currentText(), pair.at(0));
-                y->secondSelector->setCurrentIndex(y->secondSelector->findText(pair.at(1)));
+                pickFromDropDown(y->secondSelector, pair.at(1));
                 clickButton(y, "okButton");
             });
             doubleClick(f.itemGrid, RelationRow);
@@ -563,7 +563,7 @@ void TestJourney::printThePreBillThroughCups() {
     }
     // The operator chooses the queue once; it is kept as the printer of every bill.
     auto printers = whenOpen<TSltPrinterForm>([](TSltPrinterForm* d) {
-        d->printerSelector->setCurrentIndex(d->printerSelector->findText(QStringLiteral("BillPDF")));
+        pickFromDropDown(d->printerSelector, QStringLiteral("BillPDF"));
         QVERIFY(d->makeDefaultCheck->isChecked());
         clickButton(d, "okButton");
     });

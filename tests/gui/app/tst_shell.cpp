@@ -11,6 +11,7 @@
 #include "store/Sql.h"
 #include "store/StoreError.h"
 #include "support/TempAppFolder.h"
+#include "support/ui/GridInput.h"
 #include "support/ui/ScriptedPrompter.h"
 
 #include <QApplication>
@@ -146,7 +147,7 @@ private slots:
         whenShown<TSltPrinterForm>([](TSltPrinterForm* d) {
             QVERIFY(d->makeDefaultCheck->isChecked());
             QCOMPARE(d->printerSelector->currentIndex(), 0);
-            d->printerSelector->setCurrentText(QStringLiteral("BillPDF"));
+            pickFromDropDown(d->printerSelector, QStringLiteral("BillPDF"));
             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
         });
         form.choosePrinterAction->trigger();
@@ -180,9 +181,9 @@ private slots:
 
     void textInputRefusesTheDash() {
         TStringInputForm form;
-        form.textEdit->setText(QStringLiteral("金额"));
         form.show();
         QTest::qWait(20);
+        retype(form.textEdit, QStringLiteral("金额"));
         QTest::keyClicks(form.textEdit, QStringLiteral("-1"));
         QCOMPARE(form.textEdit->text(), QStringLiteral("金额1"));
     }

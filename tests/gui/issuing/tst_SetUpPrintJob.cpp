@@ -6,6 +6,7 @@
 #include "support/PdfPages.h"
 #include "support/PrintingTools.h"
 #include "support/TempAppFolder.h"
+#include "support/ui/GridInput.h"
 #include "support/ui/ScriptedPrompter.h"
 #include "templates/PageParameters.h"
 #include "templates/TestPrint.h"
@@ -44,7 +45,7 @@ void answerPrinterDialog(int index, bool confirm) {
         if (!dlg)
             return;
         ++dialogsShown;
-        dlg->printerSelector->setCurrentIndex(index);
+        pickFromDropDown(dlg->printerSelector, dlg->printerSelector->itemText(index));
         QTest::mouseClick(
             dlg->findChild<QPushButton*>(QString::fromLatin1(confirm ? "okButton" : "cancelButton")),
             Qt::LeftButton);

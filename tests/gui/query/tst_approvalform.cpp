@@ -17,6 +17,7 @@
 #include "store/Sql.h"
 #include "support/StoreFixtures.h"
 #include "support/TempAppFolder.h"
+#include "support/ui/GridInput.h"
 #include "support/ui/ScriptedPrompter.h"
 
 #include <QApplication>
@@ -80,7 +81,18 @@ private slots:
         QVERIFY(!form.approvalBox->isChecked());
         QTest::mouseClick(form.approvalBox, Qt::LeftButton, {}, QPoint(8, form.approvalBox->height() / 2));
         QVERIFY(form.approvalBox->isChecked());
-        form.limitTable->item(0, 1)->setText(QStringLiteral("50000"));
+        // The limit is typed into its cell.
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QRect limitCell = form.limitTable->visualItemRect(form.limitTable->item(0, 1));
+        QTest::mouseClick(form.limitTable->viewport(), Qt::LeftButton, {}, limitCell.center());
+        QTest::mouseDClick(form.limitTable->viewport(), Qt::LeftButton, {}, limitCell.center());
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()) &&
+                    QApplication::focusWidget()->parentWidget() == form.limitTable->viewport());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        typeKeys(QApplication::focusWidget(), QStringLiteral("50000"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(form.limitTable->item(0, 1)->text(), QStringLiteral("50000"));
         // A wrong password keeps the rule as it was.
         answerNextInput(QStringLiteral("wrong"));
         QTest::mouseClick(form.saveApprovalButton, Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include "reference/ui/TLinkManForm.h"
 #include "store/Schema.h"
 #include "support/TempAppFolder.h"
+#include "support/ui/GridInput.h"
 #include "support/ui/ScriptedPrompter.h"
 
 #include <QApplication>
@@ -128,9 +129,14 @@ private slots:
         QFETCH(QStringList, found);
         TLinkManForm form;
         form.show();
-        form.nameEdit->setText(name);
-        form.genderSelector->setCurrentIndex(gender);
-        form.ethnicSelector->setCurrentIndex(ethnic);
+        // No gender is selected after a record whose gender is not in the list was shown.
+        if (gender < 0)
+            clickRow(form.recordList, 4);
+        retype(form.nameEdit, name);
+        if (gender >= 0)
+            pickFromDropDown(form.genderSelector, form.genderSelector->itemText(gender));
+        QCOMPARE(form.genderSelector->currentIndex(), gender);
+        pickFromDropDown(form.ethnicSelector, form.ethnicSelector->itemText(ethnic));
         if (found.isEmpty()) {
             QCOMPARE(dialogsOpenedBy([&form] { QTest::mouseClick(form.queryButton, Qt::LeftButton); }), 0);
             return;
@@ -148,9 +154,9 @@ private slots:
     void addModifyDelete() {
         TLinkManForm form;
         form.show();
-        form.nameEdit->setText(QStringLiteral("王六"));
-        form.ethnicSelector->setCurrentText(QStringLiteral("回族"));
-        form.codeEdit->setText(QStringLiteral("ZS")); // "zs" in another case
+        retype(form.nameEdit, QStringLiteral("王六"));
+        pickFromDropDown(form.ethnicSelector, QStringLiteral("回族"));
+        retype(form.codeEdit, QStringLiteral("ZS")); // "zs" in another case
         m_prompter->answers = {false};
         QTest::mouseClick(form.addButton, Qt::LeftButton);
         QCOMPARE(m_prompter->texts(QStringLiteral("question")).size(), 1);
@@ -159,7 +165,7 @@ private slots:
         QCOMPARE(form.ethnicSelector->currentText(), QStringLiteral("汉族")); // reset after the add
 
         clickRow(form.recordList, 5);
-        form.ageEdit->setText(QStringLiteral("40"));
+        retype(form.ageEdit, QStringLiteral("40"));
         QTest::mouseClick(form.modifyButton, Qt::LeftButton); // its own code: no question
         QCOMPARE(m_prompter->texts(QStringLiteral("question")).size(), 1);
         QCOMPARE(ReferenceTable(kContacts).records({QStringLiteral("年龄")}).last().values,
@@ -194,7 +200,7 @@ private slots:
         QStringList values;
         whenModal<TAddLinkManForm>([](TAddLinkManForm* d) {
             QVERIFY(!d->okButton->isEnabled());
-            d->recordFields->lineEdit(QStringLiteral("codeEdit"))->setText(QStringLiteral("lq"));
+            retype(d->recordFields->lineEdit(QStringLiteral("codeEdit")), QStringLiteral("lq"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
         QVERIFY(dialog.QuickAddContact(QStringLiteral("刘七"), values));
@@ -209,7 +215,7 @@ private slots:
         // A taken code answered Yes keeps the dialog open; cancelling then adds nothing.
         m_prompter->answers = {true};
         whenModal<TAddLinkManForm>([](TAddLinkManForm* d) {
-            d->recordFields->lineEdit(QStringLiteral("codeEdit"))->setText(QStringLiteral("LQ"));
+            retype(d->recordFields->lineEdit(QStringLiteral("codeEdit")), QStringLiteral("LQ"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
             QVERIFY(d->isVisible());
             QTest::mouseClick(d->cancelButton, Qt::LeftButton);
@@ -224,8 +230,8 @@ private slots:
         TAddBussAccountForm dialog;
         QStringList values(20, QStringLiteral("?"));
         whenModal<TAddBussAccountForm>([](TAddBussAccountForm* d) {
-            d->recordFields->lineEdit(QStringLiteral("accountNumberEdit"))->setText(QStringLiteral("6222"));
-            d->recordFields->lineEdit(QStringLiteral("codeEdit"))->setText(QStringLiteral("nj"));
+            retype(d->recordFields->lineEdit(QStringLiteral("accountNumberEdit")), QStringLiteral("6222"));
+            retype(d->recordFields->lineEdit(QStringLiteral("codeEdit")), QStringLiteral("nj"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
         QVERIFY(dialog.QuickAddBusinessUnit(QStringLiteral("南京厂"), values));

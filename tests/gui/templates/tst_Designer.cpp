@@ -144,7 +144,7 @@ void TestDesigner::addingItems() {
 
     // A taken name asks again with the typed text; cancelling then adds nothing.
     whenShown<TStringInputForm>([](TStringInputForm* d) {
-        d->textEdit->setText(u8("金额"));
+        retype(d->textEdit, u8("金额"));
         answerName(QString());
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
     });
@@ -155,7 +155,7 @@ void TestDesigner::addingItems() {
 
     // So is a name the bill's tables keep for their own columns, in any case of its letters.
     whenShown<TStringInputForm>([](TStringInputForm* d) {
-        d->textEdit->setText(QStringLiteral("historynumber"));
+        retype(d->textEdit, QStringLiteral("historynumber"));
         answerName(QString());
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
     });

@@ -26,15 +26,6 @@ template <typename T> void whenShown(std::function<void(T*)> act, int triesLeft 
     });
 }
 
-// Types a name into the next text input dialog and confirms it; an empty name cancels.
-inline void answerName(const QString& name) {
-    whenShown<TStringInputForm>([name](TStringInputForm* d) {
-        d->textEdit->setText(name);
-        d->findChild<QPushButton*>(QString::fromLatin1(name.isEmpty() ? "cancelButton" : "okButton"))
-            ->click();
-    });
-}
-
 // Double-clicks the value cell of a row as the operator does.
 inline void doubleClick(ParameterGrid* grid, int row) {
     const QRect cell = grid->visualRect(grid->model()->index(row, 1));
@@ -54,6 +45,20 @@ inline void typeKeys(QWidget* widget, const QString& keys) {
     }
 }
 
+// Types a name into the next text input dialog and confirms it; an empty name cancels.
+inline void answerName(const QString& name) {
+    whenShown<TStringInputForm>([name](TStringInputForm* d) {
+        if (!name.isEmpty()) {
+            QTest::keyClick(d->textEdit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(d->textEdit, Qt::Key_Backspace);
+            typeKeys(d->textEdit, name);
+        }
+        QTest::mouseClick(
+            d->findChild<QPushButton*>(QString::fromLatin1(name.isEmpty() ? "cancelButton" : "okButton")),
+            Qt::LeftButton);
+    });
+}
+
 // Replaces the text of a line edit as a person does: a click into it, Ctrl+A, Backspace, the keys.
 inline void retype(QLineEdit* edit, const QString& text) {
     QTest::mouseClick(edit, Qt::LeftButton);
@@ -70,15 +75,6 @@ inline void typeInto(ParameterGrid* grid, int row, const QString& keys) {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     typeKeys(edit, keys);
-}
-
-// Chooses an entry of an open drop-down as the operator's click in its list would.
-inline void choose(QComboBox* combo, const QString& text) {
-    QVERIFY(combo->isVisible());
-    const int i = combo->findText(text);
-    QVERIFY(i >= 0);
-    combo->setCurrentIndex(i);
-    emit combo->activated(i);
 }
 
 // Chooses an entry of a drop-down as a person does: a click on the box opens its list, a click on
@@ -100,6 +96,12 @@ inline void pickFromDropDown(QComboBox* combo, const QString& text) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
     QTRY_VERIFY(!list->isVisible());
     QCOMPARE(combo->currentIndex(), i);
+}
+
+// Chooses an entry of a shown drop-down by the mouse.
+inline void choose(QComboBox* combo, const QString& text) {
+    QVERIFY(combo->isVisible());
+    pickFromDropDown(combo, text);
 }
 
 // Opens a page of a tab widget as a person does: a click on its tab.
