@@ -49,13 +49,14 @@ public:
     // position is left alone. Throws on the first picture that cannot be written. Once stop is
     // set, no further picture is begun.
     void extractPictures(const QStringList& targets, const std::atomic_bool* stop = nullptr);
+    // Throws "备份文件 … 已损坏：detail".
+    [[noreturn]] void damaged(const QString& detail) const;
 
 private:
     struct Record {
         qint64 offset = 0;
         qint64 length = 0;
     };
-    [[noreturn]] void damaged(const QString& detail) const;
     quint32 readLength(qint64 offset);
     // One picture from its offset in the file, without moving the file's position.
     void writePictureAt(int index, const QString& target) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/BackupFile.h"
+#include "exchange/BackupLinkedRecords.h"
 #include "exchange/BackupPictures.h"
 #include "store/MainItemFlag.h"
 #include "store/Sql.h"
@@ -65,17 +66,10 @@ private:
     bool canStartFromImage(const QList<MainItemFlag>& bills);
     Counts startFromImage(BillStore& store, const QList<MainItemFlag>& bills, const Progress& progress);
     void mergeBill(const MainItemFlag& bill, const MainItemFlag& live);
-    // Where each backup history record went: backup history table → (live table, number map).
-    struct HistoryMove {
-        QString liveTable;
-        QHash<qint64, qint64> numbers; // empty: the numbers stayed
-    };
-    QHash<QString, HistoryMove> m_historyMoves;
+    // Where each backup history record went, for the records that name them.
+    BackupLinkedRecords::HistoryMoves m_historyMoves;
     void addBill(BillStore& store, const MainItemFlag& bill, int row, int typeIndex);
     int appendReferences();
-    // The voids of the backup's bills, moved onto their history records in the live store.
-    void appendVoids();
-    void appendPrintRecords();
     [[noreturn]] void damaged(const QString& detail) const;
 
     QString m_path;
