@@ -21,6 +21,8 @@
 
 #include <exception>
 
+#include <malloc.h>
+
 namespace {
 // The running window and whatever dialog is open over it, restored when minimised.
 void showInFront(QWidget& main) {
@@ -41,6 +43,10 @@ void showInFront(QWidget& main) {
 int main(int argc, char* argv[]) {
     // Bank data: whatever the program creates is its user's alone.
     FileModes::createOwnerOnly();
+    // Qt's PDF writer frees its compression buffer after every page; with the allocator's default
+    // the heap then shrinks and grows again page after page, which took a third of a long print
+    // run in the kernel. Freed memory up to 32 MiB is kept for the next page instead.
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
     if (CommandLine::isCommand(argc, argv))
         return CommandLine::run(argc, argv);
 
