@@ -104,6 +104,7 @@ private slots:
         QTest::keyClick(form.toDateEdit, Qt::Key_Backspace);
         QTest::keyClick(form.toDateEdit, Qt::Key_Delete);
         QCOMPARE(form.toDateEdit->displayText(), shown);
+        // A date the program puts in (not typed) before 2000 shows as 2000.
         form.toDateEdit->setText(QueryDates::masked("19990310"));
         QCOMPARE(form.toDateEdit->displayText(), QStringLiteral("2000年03月10日"));
     }
@@ -302,9 +303,15 @@ private slots:
     }
 
 private:
+    // Types the dates as a person does: a click into the field, Home, the eight digits.
+    static void typeDate(QLineEdit* edit, const QString& digits) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_Home);
+        QTest::keyClicks(edit, digits);
+    }
     void setDates(TQueryForm& form, const QString& from, const QString& to) {
-        form.fromDateEdit->setText(QueryDates::masked(from));
-        form.toDateEdit->setText(QueryDates::masked(to));
+        typeDate(form.fromDateEdit, from);
+        typeDate(form.toDateEdit, to);
     }
     void chooseBill(TQueryForm& form, const QString& from, const QString& to) {
         pickFromDropDown(form.billSelector, form.billSelector->itemText(1));
