@@ -1,6 +1,7 @@
 // The batch window as the operator uses it: a data file chosen, columns matched, rows reviewed
 // and chosen by clicking, printed with pause, stop and 继续, and a run of 50 bills through the
 // CUPS queue.
+#include "issuing/Approval.h"
 #include "issuing/ui/TBatchPrintForm.h"
 #include "platform/Fonts.h"
 #include "platform/Settings.h"
@@ -157,6 +158,40 @@ private slots:
             if (again->columnMatches->item(r, 0)->text() == u8("收款人"))
                 QCOMPARE(qobject_cast<QComboBox*>(again->columnMatches->cellWidget(r, 1))->currentText(),
                          u8("付款单位"));
+    }
+
+    // Rows above the approval limit: the operator is asked; no keeps the run from starting, yes keeps
+    // them as pre-bills waiting for approval and prints the rest.
+    void rowsAboveTheLimitWaitForApproval() {
+        Approval::Rule rule;
+        rule.enabled = true;
+        rule.limits.insert(0, QStringLiteral("5.00"));
+        Approval::setRule(m_entry.historyTable, m_entry.billName, rule);
+        auto* printing = new ScriptedPrinting(m_pdfs.path());
+        Printing::install(std::unique_ptr<Printing>(printing));
+        auto form = openAndReview(8);
+        QVERIFY(form);
+        clickChoice(*form, 2); // the row that is no amount stays out
+
+        m_prompter->answers << false;
+        QTest::mouseClick(form->printChosenButton, Qt::LeftButton);
+        QVERIFY2(m_prompter->texts(QStringLiteral("question"))
+                     .value(0)
+                     .startsWith(u8("第 7、8、9 行金额超过审核限额")),
+                 qPrintable(m_prompter->texts(QStringLiteral("question")).value(0)));
+        QVERIFY(!form->running());
+        QCOMPARE(history(), QStringList());
+        QCOMPARE(Approval::requests().size(), 0);
+
+        m_prompter->answers << true;
+        QTest::mouseClick(form->printChosenButton, Qt::LeftButton);
+        QTRY_VERIFY(!form->running());
+        QCOMPARE(history(), (QStringList{"0100", "0101", "0102", "0103"}));
+        QCOMPARE(Approval::requests(Approval::waiting()).size(), 3);
+        for (int row : {5, 6, 7}) {
+            QCOMPARE(form->rows()[row].state, BatchRow::State::PreBilled);
+            QCOMPARE(form->rows()[row].message, u8("待审核（预开票第 %1 张）").arg(row - 4));
+        }
     }
 
     void stopEndsTheRun() {
