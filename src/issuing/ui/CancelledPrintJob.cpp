@@ -4,6 +4,17 @@
 #include "platform/ui/Prompter.h"
 #include "store/VoidedRecords.h"
 
+QString JobVoidReason(PrintJobState state) {
+    switch (state) {
+    case PrintJobState::Cancelled:
+        return QStringLiteral("打印任务被取消");
+    case PrintJobState::Aborted:
+        return QStringLiteral("打印任务出错中止");
+    default:
+        return QStringLiteral("程序中断，打印结果不明");
+    }
+}
+
 bool OfferToVoidCancelledJob(QWidget* parent, const QString& historyTable, qint64 historyNumber, int jobId,
                              PrintJobState state) {
     if (state != PrintJobState::Cancelled && state != PrintJobState::Aborted)
@@ -17,6 +28,6 @@ bool OfferToVoidCancelledJob(QWidget* parent, const QString& historyTable, qint6
     if (!Prompter::instance().question(parent, question))
         return false;
     return guarded(parent, [&] {
-        VoidedRecords::mark(historyTable, {historyNumber}, QStringLiteral("打印任务被取消"), Clock::now());
+        VoidedRecords::mark(historyTable, {historyNumber}, JobVoidReason(state), Clock::now());
     });
 }

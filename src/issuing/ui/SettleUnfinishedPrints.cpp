@@ -1,23 +1,9 @@
 #include "issuing/ui/SettleUnfinishedPrints.h"
 
 #include "issuing/PrintReservations.h"
+#include "issuing/ui/CancelledPrintJob.h"
 #include "platform/Clock.h"
 #include "platform/ui/Prompter.h"
-
-namespace {
-
-QString voidReason(PrintJobState state) {
-    switch (state) {
-    case PrintJobState::Cancelled:
-        return QStringLiteral("打印任务被取消");
-    case PrintJobState::Aborted:
-        return QStringLiteral("打印任务出错中止");
-    default:
-        return QStringLiteral("程序中断，打印结果不明");
-    }
-}
-
-} // namespace
 
 void SettleUnfinishedPrints(QWidget* parent) {
     QList<PrintReservations::Settled> settled;
@@ -41,7 +27,7 @@ void SettleUnfinishedPrints(QWidget* parent) {
             if (answer == printed)
                 PrintReservations::recordAsPrinted(s.reservation.id);
             else if (answer == voided)
-                PrintReservations::voidPrinted(s.reservation.id, voidReason(s.jobState), Clock::now());
+                PrintReservations::voidPrinted(s.reservation.id, JobVoidReason(s.jobState), Clock::now());
         });
     }
 }
