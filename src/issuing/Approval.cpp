@@ -271,6 +271,19 @@ QString stateText(const Request& r) {
     return r.state;
 }
 
+QStringList preBillStates(const QString& historyTable, const FilledBill& blank,
+                          const QList<PreBill>& preBills) {
+    const QHash<QString, Request> newest = newestByDigest(historyTable);
+    QStringList states;
+    if (newest.isEmpty())
+        return states;
+    for (const PreBill& p : preBills) {
+        const auto r = newest.constFind(digest(withPreBill(blank, p), p.currency));
+        states << (r == newest.cend() ? QString() : stateText(*r));
+    }
+    return states;
+}
+
 void approve(qint64 id, const QString& approver, const FilledBill& bill, int currency) {
     Sql::Transaction tx(db());
     const Request r = waitingRequest(id);

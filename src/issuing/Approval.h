@@ -96,6 +96,10 @@ QHash<QString, Request> newestByDigest(const QString& historyTable);
 // A request's state as the maker's pre-bill list shows it: 待审核, 已审核 (by whom), 已退回 with the
 // reason, 已打印.
 QString stateText(const Request& request);
+// What became of each pre-bill's values, as stateText says it, in the order of the pre-bills
+// ("" for values never submitted); an empty list when approval was never asked for the bill.
+QStringList preBillStates(const QString& historyTable, const FilledBill& blank,
+                          const QList<PreBill>& preBills);
 
 // Approves a waiting request as `approver` (currentPerson(), or "主管" after the password on the
 // embedded store). Refused when the approver made it, when it does not wait, or when `bill` (the

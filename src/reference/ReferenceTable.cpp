@@ -69,10 +69,7 @@ StoredRecord ReferenceTable::recordAt(int position, qint64 rowId, const QStringL
 }
 
 StoredRecord ReferenceTable::recordWithId(qint64 rowId, const QStringList& columns) const {
-    QSqlQuery query = Sql::exec(bill(), selectColumns(columns) + QStringLiteral(" WHERE rowid=?"), {rowId});
-    if (!query.next())
-        return {};
-    return {rowId, textsOf(query, 1, columns.size())};
+    return ById(*this, columns).read(rowId);
 }
 
 ReferenceTable::ById::ById(const ReferenceTable& table, const QStringList& columns)

@@ -100,6 +100,11 @@ void dropIfExists(const QSqlDatabase& db, const QString& table) {
     if (!table.isEmpty() && Sql::tableExists(db, table))
         Sql::dropTable(db, table);
 }
+
+// The statement that reads the picture a bill's page table names: the one of its first row.
+QString firstPictureOf(const QString& pageTable) {
+    return QStringLiteral("SELECT \"图象数据格式\" FROM %1%2 LIMIT 1").arg(q(pageTable), Sql::naturalOrder());
+}
 } // namespace
 
 QString BillStore::masterRowColumns(bool placed, bool ordered) {
@@ -459,9 +464,7 @@ QString BillStore::storedPicturePath(const MainItemFlag& entry) const {
     QSqlDatabase db = bill();
     if (entry.typeTable.isEmpty() || !Sql::tableExists(db, entry.typeTable))
         return {};
-    return Sql::scalar(db, QStringLiteral("SELECT \"图象数据格式\" FROM %1").arg(q(entry.typeTable)) +
-                               Sql::naturalOrder() + QStringLiteral(" LIMIT 1"))
-        .toString();
+    return Sql::scalar(db, firstPictureOf(entry.typeTable)).toString();
 }
 
 int BillStore::deleteBill(const MainItemFlag& entry) {
@@ -636,9 +639,7 @@ void BillStore::removeLeftovers() {
     for (qsizetype from = 0; from < pageTables.size(); from += kTablesPerStatement) {
         QStringList parts;
         for (qsizetype i = from; i < std::min(pageTables.size(), from + kTablesPerStatement); ++i)
-            parts << QStringLiteral("SELECT * FROM (SELECT \"图象数据格式\" FROM %1%2 LIMIT 1) AS p%3")
-                         .arg(q(pageTables.at(i)), Sql::naturalOrder())
-                         .arg(i);
+            parts << QStringLiteral("SELECT * FROM (%1) AS p%2").arg(firstPictureOf(pageTables.at(i))).arg(i);
         QSqlQuery first = Sql::exec(db, parts.join(QStringLiteral(" UNION ALL ")));
         while (first.next())
             use(first.value(0).toString());

@@ -114,22 +114,18 @@ void PreBillList::fill() {
     const QList<PreBill> list = PreBillTable(table()).renumberAndRead();
     // Where approval was asked for this bill, a last column tells the maker what became of each
     // pre-bill's values.
-    const QHash<QString, Approval::Request> requests = Approval::newestByDigest(m_filling.entry.historyTable);
+    const QStringList states = Approval::preBillStates(m_filling.entry.historyTable, m_filling.bill, list);
     const int stateColumn = m_filling.bill.count() + 1;
-    setColumnCount(stateColumn + (requests.isEmpty() ? 0 : 1));
-    if (!requests.isEmpty())
+    setColumnCount(stateColumn + (states.isEmpty() ? 0 : 1));
+    if (!states.isEmpty())
         setItem(0, stateColumn, new QTableWidgetItem(QStringLiteral("审核")));
     for (const PreBill& p : list) {
         const int row = m_count + 1;
         if (row >= rowCount())
             setRowCount(row + 1);
         setRowTexts(row, p.number, p.currency, [&p](const QString& name) { return p.values.value(name); });
-        if (!requests.isEmpty()) {
-            const auto r =
-                requests.constFind(Approval::digest(Approval::withPreBill(m_filling.bill, p), p.currency));
-            setItem(row, stateColumn,
-                    new QTableWidgetItem(r == requests.cend() ? QString() : Approval::stateText(*r)));
-        }
+        if (!states.isEmpty())
+            setItem(row, stateColumn, new QTableWidgetItem(states.at(m_count)));
         ++m_count;
     }
     setCurrentCell(1, 0);
